@@ -1,0 +1,49 @@
+// The caller history's record (Quorvane.dat, 56 bytes) and the cell texts of its screens.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+inline constexpr size_t kCallerRecordLength = 56;
+
+// One record with its text fields held at their full widths (spaces and NULs as stored).
+struct CallerRecord {
+  std::string Name;         // offset 0, 18 bytes
+  std::string LogOff;       // offset 18, 5 bytes, hh:mm
+  std::string Date;         // offset 23, 5 bytes, mm/dd
+  std::string From;         // offset 28, 18 bytes
+  std::string New;          // offset 46, 1 byte
+  std::int16_t Calls = 0;   // offset 47, signed 16-bit little-endian
+  std::string DropCarrier;  // offset 49, 1 byte
+  std::string Baud;         // offset 50, 5 bytes
+  std::string Node;         // offset 55, 1 byte
+};
+
+// The 56 bytes of a record; each text cut or filled out with spaces to its width.
+std::string EncodeCallerRecord(const CallerRecord& record);
+// A record from exactly 56 bytes.
+CallerRecord DecodeCallerRecord(std::string_view bytes);
+
+// Slots 1-10 (index 0-9), slot 1 the newest caller.
+using CallerTable = std::array<CallerRecord, 10>;
+
+// The three cells whose text differs between the two forms of a row.
+struct CallerCells {
+  std::string New;
+  std::string DropCarrier;
+  std::string Baud;
+};
+
+// The ANSI cell texts: a stored "Y"/"y" flag gets "{ESC}[37m" in front; the speed gets
+// "{ESC}[33m" and, when its trimmed text is shorter than five, one space in front of the
+// stored text without trailing spaces. A blank (all-space) speed is "{ESC}[33m" alone.
+CallerCells AnsiCells(const CallerRecord& record);
+// The plain cell texts, formed from the ANSI ones: the speed loses its five-byte prefix;
+// a flag cell of exactly "{ESC}[37mY" becomes "Y", any other stays as it is.
+CallerCells PlainCells(const CallerRecord& record);
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+// The three renderings of the last-ten-callers bulletin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "callers/caller_record.h"
+
+namespace quorvane {
+
+// The values of a last-ten-callers screen besides the table.
+struct LtcScreenValues {
+  std::string BbsName;
+  std::string TodayText;
+  std::int64_t TotalCallsToday = 0;
+};
+
+// Each returns the whole file, every line ending in CR LF. Caller text goes through
+// SafeText (and SafeRipText in the RIP scene).
+std::string LtcAnsiScreen(const CallerTable& table, const LtcScreenValues& values);
+std::string LtcAsciiScreen(const CallerTable& table, const LtcScreenValues& values);
+std::string LtcRipScreen(const CallerTable& table, const LtcScreenValues& values);
+
+}  // namespace quorvane

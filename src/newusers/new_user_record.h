@@ -1,0 +1,33 @@
+// The new-user history's record (Quorvann.dat, 52 bytes).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+inline constexpr size_t kNewUserRecordLength = 52;
+
+// All six fields are text, held at their full widths as stored.
+struct NewUserRecord {
+  std::string Name;    // offset 0, 18 bytes
+  std::string From;    // offset 18, 18 bytes
+  std::string Date;    // offset 36, 5 bytes
+  std::string LogOff;  // offset 41, 5 bytes
+  std::string Baud;    // offset 46, 5 bytes
+  std::string Node;    // offset 51, 1 byte
+};
+
+std::string EncodeNewUserRecord(const NewUserRecord& record);
+NewUserRecord DecodeNewUserRecord(std::string_view bytes);
+
+// Rows 1-10 (index 0-9), row 1 the newest new user.
+using NewUserTable = std::array<NewUserRecord, 10>;
+
+// The speed as the screens show it: the stored field stripped of spaces (0x20 only) at
+// both ends; when that is shorter than five, one space and the field without trailing
+// spaces; else the five stored bytes. Five spaces give the empty text.
+std::string BaudDisplay(std::string_view stored_baud);
+
+}  // namespace quorvane

@@ -1,0 +1,184 @@
+// Files and paths: the stand-ins for the DOS file calls. The only code that opens files.
+//
+// Paths handed to this layer are DOS-style texts as the sysop configures them:
+// "\" separates like "/"; "X:" maps to the directory in QUORVANE_DRIVE_X (or to "/"
+// when that is unset or empty), with or without a separator after the colon; a path
+// that starts with a separator and has no drive starts at "/"; any other path is taken
+// from the working directory. Empty components are skipped, "." and ".." keep their
+// usual meaning. Every component matches an existing entry without regard to ASCII
+// letter case: an exact match wins, else the first case-insensitive match in byte
+// order. A file that is created takes its last component as written; directories are
+// never created. A name that is empty or ends in a separator is a bad name.
+//
+// Every failure is thrown as RunFailure: kMissingFile when the named file does not
+// exist in a directory that does, kOther for everything else (missing directory, bad
+// name, a directory where a file is wanted, a target without write permission bits,
+// a read, write, flush or rename that fails).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace quorvane {
+
+// The host directory that drive letter `letter` (upper-case) maps to; empty when unset.
+using DriveLookup = std::function<std::string(char letter)>;
+
+// Reads QUORVANE_DRIVE_X from the process environment.
+DriveLookup EnvironmentDrives();
+
+class FileSystem;
+
+// Anything the file system must be able to close when the run ends.
+class OpenHandle {
+ public:
+  virtual ~OpenHandle() = default;
+  // Closes without throwing; an uncommitted replacement removes its temporary file.
+  virtual void Abandon() = 0;
+};
+
+// The file system of one run: path resolution from a working directory, and the
+// registry of open files that "close all files" closes.
+class FileSystem {
+ public:
+  explicit FileSystem(std::string working_dir, DriveLookup drives = EnvironmentDrives());
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // Host path of the existing file named by `dos_path`; throws kMissingFile when it
+  // does not exist in an existing directory, kOther for the other failures (a
+  // directory is not a file).
+  std::string ResolveExisting(const std::string& dos_path);
+
+  // Host path of the file to write: the existing entry (in whatever letter case it has
+  // on disk) or, when there is none, the last component as written inside the existing
+  // directory. Throws kOther for a missing directory, a bad name or a directory.
+  std::string ResolveForWrite(const std::string& dos_path);
+
+  // Whether `dos_path` names an existing regular file (no failure for a missing one;
+  // kOther for a missing directory or a bad name).
+  bool Exists(const std::string& dos_path);
+
+  // Closes every file still open. Safe to call at any time, any number of times.
+  void CloseAll();
+
+  const std::string& working_dir() const { return working_dir_; }
+
+  // Registry used by the file classes below.
+  void Register(OpenHandle* handle) { open_.insert(handle); }
+  void Unregister(OpenHandle* handle) { open_.erase(handle); }
+
+ private:
+  std::string working_dir_;
+  DriveLookup drives_;
+  std::set<OpenHandle*> open_;
+};
+
+// A file open for reading.
+class InputFile : public OpenHandle {
+ public:
+  // Opens an existing file; throws as ResolveExisting does, kOther when the open fails.
+  InputFile(FileSystem& fs, const std::string& dos_path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Reads the next bytes, up to n; returns 0 only at the physical end. kOther on error.
+  size_t Read(char* buffer, size_t n);
+  // Reads up to n bytes from `offset` without moving the sequential position; fewer
+  // (or none) at the end of the file.
+  size_t ReadAt(std::uint64_t offset, char* buffer, size_t n);
+  std::uint64_t Size();
+  void Close();
+  void Abandon() override;
+
+ private:
+  FileSystem& fs_;
+  int fd_ = -1;
+};
+
+// A whole-file replacement: the bytes go to a temporary file in the target's directory
+// (the target's name + "." + process id + ".tmp"), which Commit flushes to disk and
+// renames over the target. Until then the target keeps its previous content whole; a
+// replacement that is destroyed or abandoned uncommitted removes its temporary file.
+class ReplacementFile : public OpenHandle {
+ public:
+  // Fails with kOther for a missing directory, a bad name, a directory, or an existing
+  // target whose permission bits grant no write.
+  ReplacementFile(FileSystem& fs, const std::string& dos_path);
+  ~ReplacementFile() override;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void Write(std::string_view bytes);
+  // Writes out, fsyncs, closes and renames the temporary file over the target.
+  void Commit();
+  void Abandon() override;
+
+ private:
+  void Flush();
+  FileSystem& fs_;
+  std::string target_;
+  std::string temp_;
+  std::string buffer_;
+  int fd_ = -1;
+};
+
+// A file open for appending by the append rule: created empty when missing; writing
+// starts at its end, or at the first Ctrl-Z among its last 128 bytes, where the file
+// is cut first. An exclusive lock on the file is held from before the write position
+// is found until the file is closed, so runs that append to one file at once never mix
+// their text.
+class AppendFile : public OpenHandle {
+ public:
+  // Fails with kOther for a missing directory, a bad name, a directory, or an existing
+  // file whose permission bits grant no write.
+  AppendFile(FileSystem& fs, const std::string& dos_path);
+  ~AppendFile() override;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Close();
+  void Abandon() override;
+
+ private:
+  void Flush();
+  FileSystem& fs_;
+  std::string buffer_;
+  int fd_ = -1;
+};
+
+// An exclusive whole-file lock on a file of the working directory, created empty when
+// missing and never removed. Held until the object is destroyed.
+class LockFile {
+ public:
+  // Waits up to `wait` (on the monotonic clock) for the lock; nullptr when it could not
+  // be had in that time. Throws kOther when the file cannot be opened or created.
+  static std::unique_ptr<LockFile> Acquire(FileSystem& fs, const std::string& dos_path,
+                                           std::chrono::milliseconds wait);
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+ private:
+  explicit LockFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Test seam: the n-th file operation (open, read, write, flush, rename, close) counted
+// from this call fails with `kind`; n = 0 turns injection off. Either way the count of
+// operations starts again from zero.
+void InjectFileFault(long n, FailureKind kind);
+// File operations counted since the last InjectFileFault.
+long FileOperationCount();
+
+}  // namespace quorvane
