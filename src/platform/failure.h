@@ -15,10 +15,15 @@ class RunFailure : public std::runtime_error {
  public:
   RunFailure(FailureKind kind, const std::string& detail)
       : std::runtime_error(detail), kind_(kind) {}
+  // A failure whose handler shows `shown` in place of its own message for `kind`.
+  RunFailure(FailureKind kind, const std::string& detail, std::string shown)
+      : std::runtime_error(detail), kind_(kind), shown_(std::move(shown)) {}
   FailureKind kind() const { return kind_; }
+  const std::string& shown() const { return shown_; }
 
  private:
   FailureKind kind_;
+  std::string shown_;
 };
 
 [[noreturn]] inline void Fail(FailureKind kind, const std::string& detail) {

@@ -1,0 +1,40 @@
+#include "common/history_file.h"
+
+#include <memory>
+
+#include "platform/files.h"
+
+namespace quorvane {
+
+std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_path,
+                                         size_t record_length, const std::string& newest) {
+  std::array<std::string, 10> records;
+  records[0] = newest;
+  records[0].resize(record_length, '\0');
+  std::unique_ptr<InputFile> old;
+  if (fs.Exists(dos_path)) old = std::make_unique<InputFile>(fs, dos_path);
+  for (size_t n = 1; n < 10; ++n) {
+    std::string& record = records[n];
+    record.assign(record_length, '\0');
+    if (old) old->ReadAt((n - 1) * record_length, record.data(), record_length);
+  }
+
+  ReplacementFile out(fs, dos_path);
+  for (const std::string& record : records) out.Write(record);
+  if (old) {
+    // Records after the tenth go over as they are, in blocks.
+    std::string block(256 * 1024, '\0');
+    std::uint64_t offset = 10 * record_length;
+    for (;;) {
+      size_t n = old->ReadAt(offset, block.data(), block.size());
+      if (n == 0) break;
+      out.Write(std::string_view(block.data(), n));
+      offset += n;
+    }
+    old->Close();
+  }
+  out.Commit();
+  return records;
+}
+
+}  // namespace quorvane

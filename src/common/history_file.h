@@ -1,0 +1,20 @@
+// The history files (Quorvane.dat, Quorvann.dat): fixed-length records counted from 1,
+// shifted by one with the newest record in front.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace quorvane {
+
+class FileSystem;
+
+// Puts `newest` (exactly `record_length` bytes) in front of records 1-9 of the history
+// file and replaces the file whole: records 1-10 are the new ones, every byte after the
+// tenth record is carried over unchanged, and the old record 10 drops out. Bytes of a
+// record beyond the end of the file read as 0x00; a missing file comes into being here.
+// Returns records 1-10 as now stored.
+std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_path,
+                                         size_t record_length, const std::string& newest);
+
+}  // namespace quorvane
