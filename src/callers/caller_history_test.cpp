@@ -1,0 +1,216 @@
+#include "callers/caller_history.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/bbs_dir.h"
+#include "tests/support/byte_notation.h"
+
+namespace quorvane {
+namespace {
+
+using testing::BbsDir;
+using testing::Bytes;
+using testing::ConfigLines;
+using testing::DropLines;
+using testing::RunResult;
+
+const std::string kToday = "12/22/26";
+
+// Record 1 as the default caller of the fixture leaves it at 10:47:12.30 on 22 December.
+std::string JohnDoeRecord(const std::string& new_flag = "N", int calls = 1,
+                          const std::string& dropped = "N") {
+  return Bytes("JOHN DOE{SP*10}10:4712/22Springfield{SP*7}") + new_flag +
+         std::string{static_cast<char>(calls & 0xFF), static_cast<char>(calls >> 8)} + dropped +
+         Bytes("2400 1");
+}
+
+std::string Record(char fill) { return std::string(56, fill); }
+
+bool NoTemporaryFiles(const BbsDir& dir) {
+  for (const auto& [name, content] : dir.Snapshot()) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") return false;
+  }
+  return true;
+}
+
+TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Run();
+  const std::string history = dir.Read("Quorvane.dat");
+  ASSERT_EQ(history.size(), 560u);
+  EXPECT_EQ(history.substr(0, 56), JohnDoeRecord());
+  EXPECT_EQ(history.substr(56), std::string(504, '\0'));
+  EXPECT_TRUE(dir.Exists("Quorvane.lck"));
+  EXPECT_EQ(dir.Read("Quorvane.lck"), "");
+  EXPECT_TRUE(NoTemporaryFiles(dir));
+}
+
+TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after_first;  // the file after record 1
+  } cases[] = {
+      {"100 bytes: record 2 is 44 bytes and zeros",
+       Record('a') + std::string(44, 'b'),
+       Record('a') + std::string(44, 'b') + std::string(12, '\0') + std::string(448, '\0')},
+      {"ten records: the tenth drops out",
+       [] {
+         std::string s;
+         for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
+         return s;
+       }()},
+      {"twelve records and a partial one: all after the tenth unchanged",
+       [] {
+         std::string s;
+         for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
+         return s + "xyz";
+       }(),
+       [] {
+         std::string s;
+         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
+         return s + Record('k') + Record('l') + "xyz";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir dir;
+    dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Write("Quorvane.dat", c.before);
+    dir.Run();
+    EXPECT_EQ(dir.Read("Quorvane.dat"), JohnDoeRecord() + c.after_first);
+    EXPECT_TRUE(NoTemporaryFiles(dir));
+  }
+}
+
+TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
+  BbsDir dir;
+  std::string log;
+  DropLines drop;
+  dir.Setup(ConfigLines(), drop, "");
+  for (int call = 1; call <= 11; ++call) {
+    drop[2] = "CALLER " + std::to_string(call);
+    dir.Write("Tribbs.sys", drop.Text());
+    dir.Append("LOGS/callers.log", testing::KnownCallerEntry(drop[2], kToday, call));
+    dir.Run();
+  }
+  const std::string history = dir.Read("Quorvane.dat");
+  ASSERT_EQ(history.size(), 560u);
+  EXPECT_EQ(history.substr(0, 18), "CALLER 11         ");
+  EXPECT_EQ(history.substr(9 * 56, 18), "CALLER 2          ");
+  EXPECT_EQ(history.find("CALLER 1 "), std::string::npos);
+}
+
+TEST(CallerHistory, AliasFlagStoresTheAlias) {
+  BbsDir dir;
+  ConfigLines config;
+  config[17] = "yes";
+  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JD", kToday, 3));
+  RunResult r = dir.Run();
+  EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
+}
+
+TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
+  BbsDir dir;
+  DropLines drop;
+  drop[2] = "ABCDEFGHIJKLMNOPQRS";    // 19: cut to 18
+  drop[9] = "ABCDEFGHIJKLMNOPQR";     // 18: unchanged
+  drop[11] = "12";
+  drop[13] = "115200";
+  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry(drop[2], kToday, 3));
+  dir.Run();
+  const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
+  EXPECT_EQ(r1.substr(0, 18), "ABCDEFGHIJKLMNOPQR");
+  EXPECT_EQ(r1.substr(28, 18), "ABCDEFGHIJKLMNOPQR");
+  EXPECT_EQ(r1.substr(50, 5), "11520");
+  EXPECT_EQ(r1.substr(55, 1), "1");
+}
+
+TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
+  BbsDir dir;
+  DropLines drop;
+  drop[13] = "0";
+  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry("JOHN DOE", kToday, 3));
+  dir.Run();
+  EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
+}
+
+TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
+  BbsDir dir;
+  ConfigLines config;
+  config[3] = "NOSUCH\\";
+  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  RunResult r = dir.Run();
+  EXPECT_EQ(r.TextAt(20, 2, 68),
+            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.ColourAt(20, 2), 20);
+  EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 56), JohnDoeRecord());
+  // The done line is not shown.
+  EXPECT_EQ(r.TextAt(18, 2, 4), "    ");
+  EXPECT_TRUE(NoTemporaryFiles(dir));
+}
+
+TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Write("SCREENS/LASTTEN.bbs", "old screen");
+  chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
+  RunResult r = dir.Run();
+  EXPECT_EQ(r.TextAt(20, 2, 68),
+            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs"), "old screen");
+  // The ANSI screen before it was written; the RIP screen after it was not.
+  EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
+  EXPECT_FALSE(dir.Exists("SCREENS/LASTTEN.rip"));
+  EXPECT_TRUE(NoTemporaryFiles(dir));
+}
+
+TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
+  BbsDir dir;
+  std::string log;
+  for (int i = 0; i < 32768; ++i) log += "JOHN DOE logged on at 12/22/26\r\nx\r\nCaller #   1\r\n";
+  dir.Setup(ConfigLines(), DropLines(), log);
+  dir.Write("Quorvane.dat", "old");
+  RunResult r = dir.Run();
+  EXPECT_EQ(r.TextAt(20, 2, 68),
+            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(dir.Read("Quorvane.dat"), "old");
+}
+
+TEST(CallerHistory, ScreensFollowTheirFlags) {
+  struct Case {
+    const char* ans;
+    const char* bbs;
+    const char* rip;
+  } cases[] = {{"yes", "NO", ""}, {"Y", "Yes", " YES"}, {"YES ", "no", "YeS"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ans) + "/" + c.bbs + "/" + c.rip);
+    BbsDir dir;
+    ConfigLines config;
+    config[6] = c.ans;
+    config[7] = c.bbs;
+    config[8] = c.rip;
+    dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Write("SCREENS/LASTTEN.bbs", "kept");
+    dir.Run();
+    auto on = [](const char* flag) {
+      std::string f = flag;
+      for (char& ch : f) ch = static_cast<char>(toupper(ch));
+      return f == "YES";
+    };
+    EXPECT_EQ(dir.Exists("SCREENS/LASTTEN.ans"), on(c.ans));
+    EXPECT_EQ(dir.Exists("SCREENS/LASTTEN.rip"), on(c.rip));
+    EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs") == "kept", !on(c.bbs));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,136 @@
+#include "tests/support/bbs_dir.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/files.h"
+#include "run/run_sequence.h"
+
+namespace quorvane::testing {
+
+namespace fs = std::filesystem;
+
+std::string ConfigLines::Text() const {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string DropLines::Text() const {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+namespace {
+std::string Count(int call) {
+  std::string n = std::to_string(call);
+  return std::string(n.size() < 4 ? 4 - n.size() : 0, ' ') + n;
+}
+const std::string kSeparator(40, '*');
+}  // namespace
+
+std::string KnownCallerEntry(const std::string& name, const std::string& date, int call) {
+  return name + " logged on at " + date + " 10:32 (node 1)\r\n" +
+         "   Connected at 2400 bps\r\n" + "Caller #" + Count(call) + " today\r\n" +
+         "   Read mail, 2 messages\r\n" + "   Logged off at 10:47\r\n" + kSeparator + "\r\n";
+}
+
+std::string DropCarrierEntry(const std::string& name, const std::string& date, int call) {
+  return name + " logged on at " + date + " 11:05 (node 2)\r\n" +
+         "   Connected at 14400 bps\r\n" + "Caller #" + Count(call) + " today\r\n" +
+         "   LOSS OF CARRIER DETECTED!\r\n" + kSeparator + "\r\n";
+}
+
+std::string NewUserEntry(const std::string& name, const std::string& date, int call) {
+  return name + " logged on at " + date + " 11:20 (node 1)\r\n" +
+         "   Connected at 2400 bps\r\n" + "    NEW USER application completed\r\n" +
+         "   Security level 10 assigned\r\n" + "Caller #" + Count(call) + " today\r\n" +
+         "   Logged off at 11:31\r\n" + kSeparator + "\r\n";
+}
+
+ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
+
+std::string RunResult::RowText(int row) const { return console.RowText(row); }
+
+std::string RunResult::TextAt(int row, int column, size_t length) const {
+  return console.RowText(row).substr(static_cast<size_t>(column - 1), length);
+}
+
+BbsDir::BbsDir() {
+  std::string templ = (fs::temp_directory_path() / "quorvane-test-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = templ;
+}
+
+BbsDir::~BbsDir() {
+  std::error_code ec;
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+void BbsDir::Write(const std::string& relative, const std::string& bytes) const {
+  std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + relative);
+}
+
+void BbsDir::Append(const std::string& relative, const std::string& bytes) const {
+  std::ofstream out(Path(relative), std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+std::string BbsDir::Read(const std::string& relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + relative);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool BbsDir::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+
+void BbsDir::MakeDir(const std::string& relative) const { fs::create_directories(Path(relative)); }
+
+void BbsDir::Remove(const std::string& relative) const { fs::remove_all(Path(relative)); }
+
+std::vector<std::pair<std::string, std::string>> BbsDir::Snapshot() const {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file()) continue;
+    std::string rel = fs::relative(entry.path(), root_).string();
+    files.emplace_back(rel, Read(rel));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void BbsDir::Setup(const ConfigLines& config, const DropLines& drop,
+                   const std::string& log) const {
+  Write("Quorvane.cfg", config.Text());
+  Write("Tribbs.sys", drop.Text());
+  MakeDir("SCREENS");
+  MakeDir("LOGS");
+  MakeDir("TEMPLATE");
+  Write("LOGS/callers.log", log);
+  Write("TEMPLATE/WELCOME.ANS", "welcome ansi\r\n");
+  Write("TEMPLATE/WELCOME.ASC", "welcome ascii\r\n");
+  Write("TEMPLATE/WELCOME.RIP", "welcome rip\r\n");
+  Write("TEMPLATE/DROP.ANS", "drop ansi\r\n");
+  Write("TEMPLATE/DROP.ASC", "drop ascii\r\n");
+  Write("TEMPLATE/DROP.RIP", "drop rip\r\n");
+}
+
+RunResult BbsDir::Run(ClockReading now, long lock_wait_ms) const {
+  RunResult result;
+  FixedClock clock(now);
+  FileSystem files(root_, [](char) { return std::string(); });
+  RunQuorvane(RunPlatform{files, result.console, clock, std::chrono::milliseconds(lock_wait_ms)});
+  return result;
+}
+
+}  // namespace quorvane::testing

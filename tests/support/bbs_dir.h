@@ -1,0 +1,108 @@
+// A temporary BBS working directory for tests, and an in-process run inside it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace quorvane::testing {
+
+// The 21 configuration lines, set to a working example that tests change line by line.
+struct ConfigLines {
+  std::array<std::string, 21> lines = {
+      "Test BBS",            // 1 BbsName
+      "anything",            // 2
+      "SCREENS\\",           // 3 ScreenDir
+      "LOGS\\",              // 4 LogDir
+      "LASTTEN",             // 5 LtcBaseName
+      "YES",                 // 6 LtcAnsiFlag
+      "YES",                 // 7 LtcAsciiFlag
+      "YES",                 // 8 LtcRipFlag
+      "SYSOP",               // 9 NotifyBaseName
+      "TEMPLATE\\WELCOME.ANS",  // 10
+      "TEMPLATE\\WELCOME.ASC",  // 11
+      "TEMPLATE\\WELCOME.RIP",  // 12
+      "TEMPLATE\\DROP.ANS",     // 13
+      "TEMPLATE\\DROP.ASC",     // 14
+      "TEMPLATE\\DROP.RIP",     // 15
+      "NO",                  // 16 ExcludeFlag
+      "NO",                  // 17 AliasFlag
+      "LASTNEW",             // 18 LtnuBaseName
+      "YES",                 // 19
+      "YES",                 // 20
+      "YES",                 // 21
+  };
+  std::string& operator[](int line) { return lines[line - 1]; }
+  std::string Text() const;  // CR LF after every line
+};
+
+// The 19 drop-file lines.
+struct DropLines {
+  std::array<std::string, 19> lines = {
+      "12",            // 1 UserNumber
+      "JOHN DOE",      // 2 UserName
+      "SECRET",        // 3 Password
+      "10",            // 4 SecurityLevel
+      "Y", "Y", "N",   // 5-7
+      "555-123-4567",  // 8 PhoneNumber
+      "Springfield",   // 9 CallingFrom
+      "01/02/70",      // 10 Birthdate
+      "1",             // 11 NodeNumber
+      "0",             // 12
+      "2400",          // 13 BaudRate
+      "0",             // 14
+      "", "", "", "",  // 15-18
+      "JD",            // 19 Alias
+  };
+  std::string& operator[](int line) { return lines[line - 1]; }
+  std::string Text() const;
+};
+
+// Log entries in the BBS's wording, dated `date` (MM/DD/YY).
+std::string KnownCallerEntry(const std::string& name, const std::string& date, int call);
+std::string DropCarrierEntry(const std::string& name, const std::string& date, int call);
+std::string NewUserEntry(const std::string& name, const std::string& date, int call);
+
+// The run's clock for tests: 22 December 2026, 10:47:12.30.
+ClockReading TestNow();
+
+struct RunResult {
+  Console console;
+  std::string RowText(int row) const;        // 80 bytes
+  std::string TextAt(int row, int column, size_t length) const;
+  int ColourAt(int row, int column) const { return console.At(row, column).colour; }
+};
+
+class BbsDir {
+ public:
+  BbsDir();
+  ~BbsDir();
+  BbsDir(const BbsDir&) = delete;
+  BbsDir& operator=(const BbsDir&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  void Write(const std::string& relative, const std::string& bytes) const;
+  void Append(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDir(const std::string& relative) const;
+  void Remove(const std::string& relative) const;
+  // Every file below the root with its content, for before/after comparisons.
+  std::vector<std::pair<std::string, std::string>> Snapshot() const;
+
+  // A complete BBS: Quorvane.cfg, Tribbs.sys, SCREENS/, LOGS/callers.log with
+  // `log`, TEMPLATE/ with six one-line templates.
+  void Setup(const ConfigLines& config, const DropLines& drop, const std::string& log) const;
+
+  // One run in this directory, in-process, at `now`.
+  RunResult Run(ClockReading now = TestNow(), long lock_wait_ms = 60000) const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace quorvane::testing
