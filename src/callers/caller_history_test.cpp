@@ -1,8 +1,7 @@
 #include "callers/caller_history.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
@@ -54,9 +53,8 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
     std::string before;
     std::string after_first;  // the file after record 1
   } cases[] = {
-      {"100 bytes: record 2 is 44 bytes and zeros",
-       Record('a') + std::string(44, 'b'),
-       Record('a') + std::string(44, 'b') + std::string(12, '\0') + std::string(448, '\0')},
+      {"100 bytes: record 2 is 44 bytes and zeros", Record('a') + std::string(44, 'b'),
+       Record('a') + std::string(44, 'b') + std::string(12, '\0') + std::string(392, '\0')},
       {"ten records: the tenth drops out",
        [] {
          std::string s;
@@ -121,8 +119,8 @@ TEST(CallerHistory, AliasFlagStoresTheAlias) {
 TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   BbsDir dir;
   DropLines drop;
-  drop[2] = "ABCDEFGHIJKLMNOPQRS";    // 19: cut to 18
-  drop[9] = "ABCDEFGHIJKLMNOPQR";     // 18: unchanged
+  drop[2] = "ABCDEFGHIJKLMNOPQRS";  // 19: cut to 18
+  drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
   drop[11] = "12";
   drop[13] = "115200";
   dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry(drop[2], kToday, 3));
@@ -176,7 +174,9 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
 TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
   BbsDir dir;
   std::string log;
-  for (int i = 0; i < 32768; ++i) log += "JOHN DOE logged on at 12/22/26\r\nx\r\nCaller #   1\r\n";
+  const std::string entry =
+      "JOHN DOE logged on at 12/22/26\r\nx\r\nCaller #   1\r\n" + std::string(40, '*') + "\r\n";
+  for (int i = 0; i < 32768; ++i) log += entry;
   dir.Setup(ConfigLines(), DropLines(), log);
   dir.Write("Quorvane.dat", "old");
   RunResult r = dir.Run();

@@ -39,39 +39,51 @@ CallerRecord DecodeCallerRecord(std::string_view b) {
 
 namespace {
 
-std::string AnsiFlag(const std::string& stored) {
-  if (stored == "Y" || stored == "y") return "\x1b[37m" + stored;
-  return stored;
+constexpr std::string_view kWhite = "\x1b[37m";
+constexpr std::string_view kYellow = "\x1b[33m";
+
+CellParts AnsiFlag(const std::string& stored) {
+  if (stored == "Y" || stored == "y") return {std::string(kWhite), stored};
+  return {"", stored};
 }
 
-std::string PlainFlag(const std::string& ansi) {
-  if (ansi == "\x1b[37mY") return "Y";
+// Only a white upper-case "Y" loses its prefix; a white "y" keeps it.
+CellParts PlainFlag(const CellParts& ansi) {
+  if (ansi.Joined() == "\x1b[37mY") return {"", ansi.stored};
   return ansi;
+}
+
+CallerCells Join(const CallerCellParts& parts) {
+  return {parts.New.Joined(), parts.DropCarrier.Joined(), parts.Baud.Joined()};
 }
 
 }  // namespace
 
-CallerCells AnsiCells(const CallerRecord& r) {
-  CallerCells cells;
+CallerCellParts AnsiCellParts(const CallerRecord& r) {
+  CallerCellParts cells;
   cells.New = AnsiFlag(r.New);
   cells.DropCarrier = AnsiFlag(r.DropCarrier);
   std::string_view trimmed = TrimSpaces(r.Baud);
   if (trimmed.empty()) {
-    cells.Baud = "\x1b[33m";
+    cells.Baud = {std::string(kYellow), ""};
   } else if (trimmed.size() < 5) {
-    cells.Baud = "\x1b[33m " + std::string(TrimTrailingSpaces(r.Baud));
+    cells.Baud = {std::string(kYellow) + " ", std::string(TrimTrailingSpaces(r.Baud))};
   } else {
-    cells.Baud = "\x1b[33m" + r.Baud;
+    cells.Baud = {std::string(kYellow), r.Baud};
   }
   return cells;
 }
 
-CallerCells PlainCells(const CallerRecord& r) {
-  CallerCells cells = AnsiCells(r);
+CallerCells AnsiCells(const CallerRecord& r) { return Join(AnsiCellParts(r)); }
+
+CallerCellParts PlainCellParts(const CallerRecord& r) {
+  CallerCellParts cells = AnsiCellParts(r);
   cells.New = PlainFlag(cells.New);
   cells.DropCarrier = PlainFlag(cells.DropCarrier);
-  cells.Baud.erase(0, 5);
+  cells.Baud.prefix.erase(0, kYellow.size());
   return cells;
 }
+
+CallerCells PlainCells(const CallerRecord& r) { return Join(PlainCellParts(r)); }
 
 }  // namespace quorvane

@@ -31,6 +31,22 @@ CallerRecord DecodeCallerRecord(std::string_view bytes);
 // Slots 1-10 (index 0-9), slot 1 the newest caller.
 using CallerTable = std::array<CallerRecord, 10>;
 
+// One cell text in its two parts: the system's own bytes in front ("{ESC}[37m",
+// "{ESC}[33m", the speed's leading space) and the caller's bytes from the record after
+// them. Screens sanitise the caller part only.
+struct CellParts {
+  std::string prefix;
+  std::string stored;
+  std::string Joined() const { return prefix + stored; }
+};
+
+// The three cells whose text differs between the two forms of a row, in parts.
+struct CallerCellParts {
+  CellParts New;
+  CellParts DropCarrier;
+  CellParts Baud;
+};
+
 // The three cells whose text differs between the two forms of a row.
 struct CallerCells {
   std::string New;
@@ -41,9 +57,13 @@ struct CallerCells {
 // The ANSI cell texts: a stored "Y"/"y" flag gets "{ESC}[37m" in front; the speed gets
 // "{ESC}[33m" and, when its trimmed text is shorter than five, one space in front of the
 // stored text without trailing spaces. A blank (all-space) speed is "{ESC}[33m" alone.
+CallerCellParts AnsiCellParts(const CallerRecord& record);
+// The same cells, each prefix and caller part joined.
 CallerCells AnsiCells(const CallerRecord& record);
 // The plain cell texts, formed from the ANSI ones: the speed loses its five-byte prefix;
 // a flag cell of exactly "{ESC}[37mY" becomes "Y", any other stays as it is.
+CallerCellParts PlainCellParts(const CallerRecord& record);
+// The same cells, each prefix and caller part joined.
 CallerCells PlainCells(const CallerRecord& record);
 
 }  // namespace quorvane

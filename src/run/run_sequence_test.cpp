@@ -39,8 +39,10 @@ TEST(StartupScreen, FrameBannerDateAndPleaseWait) {
       split, split, split, split, split, split, split, split, split, split,
       Bytes("{CC}{CD*30}{CA}{CD*47}{B9}"), plain, Bytes("{CC}{CD*78}{B9}"),
       plain, plain, plain, plain, plain, plain, Bytes("{C8}{CD*78}{BC}")};
-  // The frame, where no later text covers it.
+  // The frame, where no later text covers it (the missing-configuration message stands
+  // on rows 20 and 21).
   for (int row = 1; row <= 23; ++row) {
+    if (row == 20 || row == 21) continue;
     EXPECT_EQ(r.console.At(row, 1).byte, static_cast<unsigned char>(frame[row - 1][0])) << row;
     EXPECT_EQ(r.console.At(row, 1).colour, 1) << row;
     EXPECT_EQ(r.console.At(row, 80).byte, static_cast<unsigned char>(frame[row - 1][79])) << row;
