@@ -1,0 +1,193 @@
+#include "common/line_reader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "tests/support/byte_notation.h"
+
+namespace quorvane {
+namespace {
+
+using ::quorvane::testing::Bytes;
+
+constexpr size_t kBlock = LineReader::kBlockSize;
+
+// Each test reads files from a directory of its own.
+class LineReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "line_reader.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs_ = std::make_unique<FileSystem>(dir_, [](char) { return std::string(); });
+  }
+  void TearDown() override {
+    fs_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(std::filesystem::path(dir_) / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+
+  std::string dir_;
+  std::unique_ptr<FileSystem> fs_;
+};
+
+// Shows a line with its control bytes visible, for failure messages.
+std::string Visible(const std::string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  size_t shown = 0;
+  for (unsigned char c : s) {
+    if (++shown > 80) {
+      out += "...(" + std::to_string(s.size()) + " bytes)";
+      break;
+    }
+    if (c >= 0x20 && c < 0x7F && c != '{') {
+      out += static_cast<char>(c);
+    } else {
+      out += '{';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      out += '}';
+    }
+  }
+  return out;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // every line the file yields, in order; AtEnd after the last
+};
+
+std::string Xs(size_t n) { return std::string(n, 'x'); }
+
+const std::vector<LineCase>& LineCases() {
+  static const std::vector<LineCase> cases = {
+      {"CR LF line ends", Bytes("ab{0D}{0A}cd{0D}{0A}"), {"ab", "cd"}},
+      {"lone CR line ends", Bytes("ab{0D}cd{0D}ef"), {"ab", "cd", "ef"}},
+      {"lone LF inside a line", Bytes("ab{0A}cd{0D}{0A}"), {Bytes("ab{0A}cd")}},
+      {"LF-only breaks make one line", Bytes("ab{0A}cd{0A}ef{0A}"), {Bytes("ab{0A}cd{0A}ef{0A}")}},
+      {"LF CR: the CR stays in the line", Bytes("ab{0A}{0D}cd{0D}{0A}"), {Bytes("ab{0A}{0D}cd")}},
+      {"LF CR at the start of the file", Bytes("{0A}{0D}ab{0D}{0A}"), {Bytes("{0A}{0D}ab")}},
+      {"LF CR LF: the LF after a CR of the line is a byte of the line",
+       Bytes("ab{0A}{0D}{0A}cd{0D}{0A}"),
+       {Bytes("ab{0A}{0D}{0A}cd")}},
+      {"LF NUL CR: the CR ends the line",
+       Bytes("ab{0A}{00}{0D}cd{0D}{0A}"),
+       {Bytes("ab{0A}"), "cd"}},
+      {"CR CR: an empty line", Bytes("ab{0D}{0D}cd{0D}{0A}"), {"ab", "", "cd"}},
+      {"CR LF CR LF: an empty line", Bytes("ab{0D}{0A}{0D}{0A}cd"), {"ab", "", "cd"}},
+      {"CR LF LF: the second LF begins the next line",
+       Bytes("ab{0D}{0A}{0A}cd{0D}{0A}"),
+       {"ab", Bytes("{0A}cd")}},
+      {"CR NUL LF: the LF is not right after the CR",
+       Bytes("ab{0D}{00}{0A}cd{0D}{0A}"),
+       {"ab", Bytes("{0A}cd")}},
+      {"NUL dropped anywhere", Bytes("{00}a{00}b{00}{0D}{0A}{00}c{00}{00}{0D}{0A}"), {"ab", "c"}},
+      {"a line of NULs only is empty", Bytes("{00}{00}{0D}{0A}x{0D}{0A}"), {"", "x"}},
+      {"NUL after the last line end: one more, empty, line", Bytes("ab{0D}{0A}{00}"), {"ab", ""}},
+      {"NUL then Ctrl-Z after the last line end", Bytes("ab{0D}{0A}{00}{1A}"), {"ab", ""}},
+      {"Ctrl-Z in the middle: the file ends there",
+       Bytes("ab{0D}{0A}c{1A}d{0D}{0A}ef{0D}{0A}"),
+       {"ab", "c"}},
+      {"Ctrl-Z right after a line end", Bytes("ab{0D}{0A}{1A}cd{0D}{0A}"), {"ab"}},
+      {"Ctrl-Z between CR and LF", Bytes("ab{0D}{1A}{0A}cd"), {"ab"}},
+      {"Ctrl-Z after a lone LF", Bytes("ab{0A}{1A}cd"), {Bytes("ab{0A}")}},
+      {"Ctrl-Z first", Bytes("{1A}ab{0D}{0A}"), {}},
+      {"empty file", "", {}},
+      {"last line without a line end", Bytes("ab{0D}{0A}cd"), {"ab", "cd"}},
+      {"file ending in CR LF: no extra line", Bytes("ab{0D}{0A}"), {"ab"}},
+      {"CR at the very end", Bytes("ab{0D}"), {"ab"}},
+      {"only CR LF: one empty line", Bytes("{0D}{0A}"), {""}},
+      {"spaces and other bytes are kept",
+       Bytes("{SP*2}a{09}b{SP*3}{ESC}[0m{FF}{0D}{0A}"),
+       {Bytes("{SP*2}a{09}b{SP*3}{ESC}[0m{FF}")}},
+      {"line longer than a block",
+       Xs(3 * kBlock + 5) + Bytes("{0D}{0A}y"),
+       {Xs(3 * kBlock + 5), "y"}},
+      {"line of exactly one block", Xs(kBlock) + Bytes("{0D}{0A}y{0D}{0A}"), {Xs(kBlock), "y"}},
+      {"CR LF split across a block boundary",
+       Xs(kBlock - 1) + Bytes("{0D}{0A}y{0D}{0A}"),
+       {Xs(kBlock - 1), "y"}},
+      {"CR LF split across a block boundary at the end",
+       Xs(kBlock - 1) + Bytes("{0D}{0A}"),
+       {Xs(kBlock - 1)}},
+      {"CR CR split across a block boundary",
+       Xs(kBlock - 1) + Bytes("{0D}{0D}y"),
+       {Xs(kBlock - 1), "", "y"}},
+      {"LF CR split across a block boundary",
+       Xs(kBlock - 1) + Bytes("{0A}{0D}y{0D}{0A}"),
+       {Xs(kBlock - 1) + Bytes("{0A}{0D}y")}},
+      {"LF NUL CR with the NUL opening a block",
+       Xs(kBlock - 1) + Bytes("{0A}{00}{0D}y"),
+       {Xs(kBlock - 1) + Bytes("{0A}"), "y"}},
+      {"NUL opening a block", Xs(kBlock - 1) + Bytes("{00}y{0D}{0A}"), {Xs(kBlock - 1) + "y"}},
+      {"Ctrl-Z opening a block", Xs(kBlock) + Bytes("{1A}zz{0D}{0A}"), {Xs(kBlock)}},
+      {"NUL as the last byte of a block after a line end",
+       Xs(kBlock - 3) + Bytes("{0D}{0A}{00}"),
+       {Xs(kBlock - 3), ""}},
+  };
+  return cases;
+}
+
+TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
+  for (const LineCase& c : LineCases()) {
+    SCOPED_TRACE(c.name);
+    WriteFile("case.txt", c.bytes);
+    InputFile file(*fs_, "case.txt");
+    LineReader reader(file, "case.txt");
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
+      ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
+      std::string line = reader.ReadLine();
+      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
+                                  << Visible(c.lines[i]);
+    }
+    EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
+    EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
+    try {
+      reader.ReadLine();
+      ADD_FAILURE() << "reading past the end did not fail";
+    } catch (const RunFailure& e) {
+      EXPECT_EQ(e.kind(), FailureKind::kOther);
+    }
+  }
+}
+
+TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
+  for (const LineCase& c : LineCases()) {
+    SCOPED_TRACE(c.name);
+    WriteFile("case.txt", c.bytes);
+    InputFile file(*fs_, "case.txt");
+    LineReader reader(file, "case.txt");
+    // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      std::string line;
+      reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
+      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
+                                  << Visible(c.lines[i]);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    try {
+      reader.ReadLine([](std::string_view) {});
+      ADD_FAILURE() << "reading past the end did not fail";
+    } catch (const RunFailure& e) {
+      EXPECT_EQ(e.kind(), FailureKind::kOther);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
