@@ -1,0 +1,172 @@
+// Whole runs of the built program, as the BBS runs it: no arguments, in its working
+// directory, standard output not a terminal.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/bbs_dir.h"
+
+namespace quorvane {
+namespace {
+
+using testing::BbsDir;
+using testing::ConfigLines;
+using testing::DropLines;
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+// Runs the program in `dir` and collects what it prints.
+Output RunBinary(const std::string& dir) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Output out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.text.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Strftime(const char* format) {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[64];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+// "Today is " and the date as the status screen writes it: no leading zero on the day,
+// no space after the comma.
+std::string TodayLine() {
+  std::string day = Strftime("%d");
+  if (day[0] == '0') day.erase(0, 1);
+  return "Today is " + Strftime("%B") + " " + day + "," + Strftime("%Y");
+}
+
+// The status screen's rows as the snapshot prints them, from the start-up screen.
+std::array<std::string, 23> StartupRows(const std::string& today_line) {
+  const std::string rule = [] {
+    std::string s;
+    for (int i = 0; i < 78; ++i) s += "═";
+    return s;
+  }();
+  auto rule_of = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "═";
+    return s;
+  };
+  const std::string blank = "║" + std::string(78, ' ') + "║";
+  auto split = [](const std::string& right) {
+    return "║" + std::string(30, ' ') + "║" + right + std::string(47 - right.size(), ' ') + "║";
+  };
+  std::string date_row = "║" + std::string(28, ' ') + today_line;
+  date_row += std::string(78 - 28 - today_line.size(), ' ') + "║";
+  return {
+      "╔" + rule + "╗",
+      "║ Quorvane Bulletin Creator" + std::string(32, ' ') + "Quorvane ver 3.00   ║",
+      "╠" + rule_of(30) + "╦" + rule_of(47) + "╣",
+      split("Last Callers, New Users and Event Screens"),
+      split("Bulletins made fresh after every call."),
+      split("This software will make a bulletin of the"),
+      split("last ten callers on your system. This is a"),
+      split("Drop Carrier Notification, a New User Welcome"),
+      split("Screen Maker, Last Ten New User Screen Maker"),
+      split("and New User Notification System. It is not"),
+      split("dependent on the Callers.log to keep the last"),
+      split("ten caller/new users info as well!"),
+      split("Made to run once by your BBS after each call"),
+      "╠" + rule_of(30) + "╩" + rule_of(47) + "╣",
+      date_row,
+      "╠" + rule + "╣",
+      "║Please wait..Quorvane is now working" + std::string(42, ' ') + "║",
+      blank,
+      blank,
+      blank,
+      blank,
+      blank,
+      "╚" + rule + "╝",
+  };
+}
+
+std::string Join(const std::array<std::string, 23>& rows) {
+  std::string s;
+  for (const auto& row : rows) s += row + "\n";
+  return s;
+}
+
+TEST(Binary, MissingConfigurationPrintsTheScreenAndExitsZero) {
+  BbsDir dir;
+  const std::string before = TodayLine();
+  Output out = RunBinary(dir.root());
+  const std::string after = TodayLine();
+  EXPECT_EQ(out.status, 0);
+  for (const std::string& today : {before, after}) {
+    auto rows = StartupRows(today);
+    rows[19] = "║ERROR...Quorvane.cfg is not in this directory please make sure it is here in th";
+    rows[20] = "e directory" + std::string(68, ' ') + "║";
+    if (out.text == Join(rows)) return;
+  }
+  auto rows = StartupRows(after);
+  rows[19] = "║ERROR...Quorvane.cfg is not in this directory please make sure it is here in th";
+  rows[20] = "e directory" + std::string(68, ' ') + "║";
+  EXPECT_EQ(out.text, Join(rows));
+  EXPECT_TRUE(dir.Snapshot().empty());
+}
+
+TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
+  BbsDir dir;
+  ConfigLines config;
+  config[1] = "Night Owl";
+  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", Strftime("%m/%d/%y"), 7));
+  Output out = RunBinary(dir.root());
+  EXPECT_EQ(out.status, 0);
+  EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +
+                          std::string(25, ' ') + "║\n║Total Calls today:  7 " + std::string(56, ' ') +
+                          "║\n"),
+            std::string::npos)
+      << out.text;
+  // The snapshot carries no control bytes at all.
+  for (char c : out.text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(dir.Read("Quorvane.dat").size(), 560u);
+  EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
+}
+
+TEST(Binary, ControlBytesOfCallerTextAreShownAsGlyphs) {
+  BbsDir dir;
+  ConfigLines config;
+  config[16] = "YES";
+  DropLines drop;
+  drop[2] = "EVIL\x1b[2J\x07";
+  dir.Setup(config, drop, "");
+  dir.Write("Qvexclud.txt", "");
+  Output out = RunBinary(dir.root());
+  EXPECT_EQ(out.status, 0);
+  EXPECT_NE(out.text.find("║EVIL←[2J• is not in the qvexclud.txt"), std::string::npos) << out.text;
+  EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane
