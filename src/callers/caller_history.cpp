@@ -11,10 +11,6 @@ namespace {
 constexpr const char* kHistoryFile = "Quorvane.dat";
 constexpr const char* kLockFile = "Quorvane.lck";
 
-std::string TwoDigits(int value) {
-  return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
 CallerRecord NewestCaller(const CallerInfo& caller, const ClockReading& now) {
   if (caller.CallerCallsToday > 32767) {
     Fail(FailureKind::kOther, "the caller's calls of today do not fit the history record");
@@ -22,7 +18,7 @@ CallerRecord NewestCaller(const CallerInfo& caller, const ClockReading& now) {
   CallerRecord r;
   r.Name = caller.UserName;
   r.LogOff = SystemTimeText(now).substr(0, 5);
-  r.Date = TwoDigits(now.month) + "/" + TwoDigits(now.day);
+  r.Date = MonthDayText(now);
   r.From = caller.CallingFrom;
   r.New = caller.NewUserFlag;
   r.Calls = static_cast<std::int16_t>(caller.CallerCallsToday);
@@ -36,10 +32,8 @@ void WriteScreen(RunState& run, const std::string& flag, const std::string& exte
                  std::string (*render)(const CallerTable&, const LtcScreenValues&)) {
   if (!IsOn(flag)) return;
   const LtcScreenValues values{run.config.BbsName, run.today_text, run.caller.TotalCallsToday};
-  ReplacementFile screen(run.files(),
-                         run.config.ScreenDir + run.config.LtcBaseName + extension);
-  screen.Write(render(run.callers, values));
-  screen.Commit();
+  ReplaceWholeFile(run.files(), run.config.ScreenDir + run.config.LtcBaseName + extension,
+                   render(run.callers, values));
 }
 
 }  // namespace

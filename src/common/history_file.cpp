@@ -6,6 +6,12 @@
 
 namespace quorvane {
 
+void ReplaceWholeFile(FileSystem& fs, const std::string& dos_path, std::string_view bytes) {
+  ReplacementFile out(fs, dos_path);
+  out.Write(bytes);
+  out.Commit();
+}
+
 std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_path,
                                          size_t record_length, const std::string& newest) {
   std::array<std::string, 10> records;

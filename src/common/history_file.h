@@ -1,13 +1,19 @@
-// The history files (Quorvane.dat, Quorvann.dat): fixed-length records counted from 1,
-// shifted by one with the newest record in front.
+// Whole-file replacement of the bulletins and the history files (Quorvane.dat,
+// Quorvann.dat: fixed-length records counted from 1, shifted by one with the newest record
+// in front).
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
 class FileSystem;
+
+// Replaces the file whole with `bytes`: the target keeps its previous content until the
+// new content is complete and on disk.
+void ReplaceWholeFile(FileSystem& fs, const std::string& dos_path, std::string_view bytes);
 
 // Puts `newest` (exactly `record_length` bytes) in front of records 1-9 of the history
 // file and replaces the file whole: records 1-10 are the new ones, every byte after the

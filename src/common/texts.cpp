@@ -80,6 +80,10 @@ std::string TodayText(const ClockReading& now) {
   return std::string(kMonths[month - 1]) + " " + day + "," + std::to_string(now.year);
 }
 
+std::string MonthDayText(const ClockReading& now) {
+  return TwoDigits(now.month) + "/" + TwoDigits(now.day);
+}
+
 std::string TodayLogDate(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
 }

@@ -31,6 +31,8 @@ std::string SystemDateText(const ClockReading& now);
 std::string SystemTimeText(const ClockReading& now);
 // "March 7,1994": month name, a space, the day without a leading zero, a comma, the year.
 std::string TodayText(const ClockReading& now);
+// "MM/DD", the date of a history entry.
+std::string MonthDayText(const ClockReading& now);
 // "MM/DD/YY", the date as the BBS writes it in its log.
 std::string TodayLogDate(const ClockReading& now);
 

@@ -14,10 +14,8 @@ void WriteScreen(RunState& run, const NewUserTable& table, const std::string& fl
                  const std::string& extension,
                  std::string (*render)(const NewUserTable&, std::string_view)) {
   if (!IsOn(flag)) return;
-  ReplacementFile screen(run.files(),
-                         run.config.ScreenDir + run.config.LtnuBaseName + extension);
-  screen.Write(render(table, run.config.BbsName));
-  screen.Commit();
+  ReplaceWholeFile(run.files(), run.config.ScreenDir + run.config.LtnuBaseName + extension,
+                   render(table, run.config.BbsName));
 }
 
 }  // namespace
