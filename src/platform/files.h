@@ -102,6 +102,7 @@ class InputFile : public OpenHandle {
 
  private:
   FileSystem& fs_;
+  std::string path_;
   int fd_ = -1;
 };
 
@@ -153,6 +154,7 @@ class AppendFile : public OpenHandle {
  private:
   void Flush();
   FileSystem& fs_;
+  std::string path_;
   std::string buffer_;
   int fd_ = -1;
 };

@@ -1,0 +1,590 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/byte_notation.h"
+
+namespace quorvane {
+namespace {
+
+using namespace std::string_view_literals;
+using quorvane::testing::Bytes;
+
+void Put(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ::chmod(path.c_str(), mode);
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasTemporary(const std::string& dir) {
+  for (const std::string& name : Names(dir)) {
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
+  }
+  return false;
+}
+
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// "ok", or the kind of the RunFailure that `body` throws.
+std::string Outcome(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunFailure& failure) {
+    return failure.kind() == FailureKind::kMissingFile ? "kMissingFile" : "kOther";
+  }
+  return "ok";
+}
+
+// Runs `body` in a child process and gives its exit status (-1 when it did not exit).
+int InChild(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 100;
+    try {
+      code = body();
+    } catch (...) {
+      code = 101;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// 0 when another process could take the exclusive lock on `path` at once, 1 when not.
+int TryLockElsewhere(const std::string& path) {
+  return InChild([&path] {
+    int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) return 2;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1;
+  });
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        std::filesystem::temp_directory_path().string() + "/quorvane-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    wd_ = root_ + "/wd";
+    ASSERT_EQ(::mkdir(wd_.c_str(), 0777), 0);
+  }
+
+  void TearDown() override {
+    InjectFileFault(0, FailureKind::kOther);
+    std::filesystem::remove_all(root_);
+  }
+
+  std::string At(const std::string& relative) const { return wd_ + "/" + relative; }
+
+  std::string root_;
+  std::string wd_;
+};
+
+// ---- paths ----
+
+class PathTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    for (const char* dir : {"/wd/Screens", "/wd/mixed", "/drive", "/drive/Data"}) {
+      ASSERT_EQ(::mkdir((root_ + dir).c_str(), 0777), 0);
+    }
+    for (const char* file : {"/wd/a.txt", "/wd/A.TXT", "/wd/Screens/Last.ANS", "/wd/mixed/b.TXT",
+                             "/wd/mixed/B.txt", "/wd/mixed/b.Txt", "/drive/Data/Caller.Log"}) {
+      Put(root_ + file, file);
+    }
+  }
+
+  DriveLookup Drives() const {
+    std::string root = root_;
+    return [root](char letter) -> std::string {
+      if (letter == 'C') return root + "/drive";
+      if (letter == 'E') return root + "/drive/";
+      return "";  // D and the rest: unset
+    };
+  }
+
+  // "<r>" is the test root as a host path, "<R>" the same in DOS form without its
+  // leading separator.
+  std::string Expand(std::string_view text) const {
+    std::string dos = root_.substr(1);
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+      if (text.substr(i, 3) == "<r>") {
+        out += root_;
+        i += 3;
+      } else if (text.substr(i, 3) == "<R>") {
+        out += dos;
+        i += 3;
+      } else {
+        out += text[i++];
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(PathTest, ResolvesDosNamesToHostFiles) {
+  enum Mode { kExisting, kForWrite };
+  static const struct {
+    const char* name;
+    std::string_view path;
+    Mode mode;
+    const char* expected;  // a host path, or the kind of failure
+  } cases[] = {
+      {"exact name", "a.txt"sv, kExisting, "<r>/wd/a.txt"},
+      {"exact name wins over another case", "A.TXT"sv, kExisting, "<r>/wd/A.TXT"},
+      {"no exact name: first in byte order", "A.txt"sv, kExisting, "<r>/wd/A.TXT"},
+      {"first of three in byte order", "mixed\\B.TXT"sv, kExisting, "<r>/wd/mixed/B.txt"},
+      {"components in any case, backslashes", "SCREENS\\last.ans"sv, kExisting,
+       "<r>/wd/Screens/Last.ANS"},
+      {"forward slashes", "screens/LAST.ANS"sv, kForWrite, "<r>/wd/Screens/Last.ANS"},
+      {"existing file kept in its case for writing", "mixed\\B.TXT"sv, kForWrite,
+       "<r>/wd/mixed/B.txt"},
+      {"new file takes its name as written", "screens\\New.Ans"sv, kForWrite,
+       "<r>/wd/Screens/New.Ans"},
+      {"empty components skipped", "screens\\\\/last.ans"sv, kExisting, "<r>/wd/Screens/Last.ANS"},
+      {"dot and dot-dot", ".\\screens\\.\\..\\a.txt"sv, kExisting, "<r>/wd/a.txt"},
+      {"dot-dot above the working directory", "..\\DRIVE\\data\\caller.log"sv, kExisting,
+       "<r>/drive/Data/Caller.Log"},
+      {"drive without separator", "C:data\\caller.log"sv, kExisting, "<r>/drive/Data/Caller.Log"},
+      {"drive with separator, lower-case letter", "c:\\DATA\\CALLER.LOG"sv, kExisting,
+       "<r>/drive/Data/Caller.Log"},
+      {"drive folder with a trailing slash", "E:Data\\Caller.Log"sv, kExisting,
+       "<r>/drive/Data/Caller.Log"},
+      {"new file on a drive", "C:data\\Today.Log"sv, kForWrite, "<r>/drive/Data/Today.Log"},
+      {"unset drive is the root", "D:<R>\\wd\\a.txt"sv, kExisting, "<r>/wd/a.txt"},
+      {"unset drive with separator", "d:\\<R>\\WD\\Screens\\LAST.ans"sv, kExisting,
+       "<r>/wd/Screens/Last.ANS"},
+      {"leading separator starts at the root", "\\<R>\\wd\\screens\\last.ans"sv, kExisting,
+       "<r>/wd/Screens/Last.ANS"},
+      {"host path as it is", "<r>/wd/Screens/Last.ANS"sv, kExisting, "<r>/wd/Screens/Last.ANS"},
+      {"missing file", "screens\\none.ans"sv, kExisting, "kMissingFile"},
+      {"missing file on a drive", "C:none.txt"sv, kExisting, "kMissingFile"},
+      {"missing directory", "nodir\\a.txt"sv, kExisting, "kOther"},
+      {"missing directory for writing", "nodir\\a.txt"sv, kForWrite, "kOther"},
+      {"missing directory after dot-dot", "nodir\\..\\a.txt"sv, kExisting, "kOther"},
+      {"file used as a directory", "a.txt\\b.txt"sv, kForWrite, "kOther"},
+      {"directory where a file is wanted", "SCREENS"sv, kExisting, "kOther"},
+      {"directory where a file is to be written", "screens"sv, kForWrite, "kOther"},
+      {"dot as the file", "screens\\."sv, kForWrite, "kOther"},
+      {"dot-dot as the file", "screens\\.."sv, kExisting, "kOther"},
+      {"empty name", ""sv, kExisting, "kOther"},
+      {"empty name for writing", ""sv, kForWrite, "kOther"},
+      {"trailing backslash", "screens\\"sv, kForWrite, "kOther"},
+      {"trailing slash after a file", "screens/last.ans/"sv, kExisting, "kOther"},
+      {"drive alone", "C:"sv, kForWrite, "kOther"},
+      {"NUL byte in the name", "a.txt\0.bak"sv, kExisting, "kOther"},
+      {"NUL byte in a new name", "new\0.txt"sv, kForWrite, "kOther"},
+  };
+  FileSystem fs(wd_, Drives());
+  for (const auto& c : cases) {
+    std::string host;
+    std::string outcome = Outcome([&] {
+      std::string path = Expand(c.path);
+      host = c.mode == kExisting ? fs.ResolveExisting(path) : fs.ResolveForWrite(path);
+    });
+    std::string expected = Expand(c.expected);
+    if (outcome == "ok") {
+      // Compared without "." and ".." and symbolic links; the file name as it stands.
+      outcome = std::filesystem::weakly_canonical(host).string();
+      expected = std::filesystem::weakly_canonical(expected).string();
+    }
+    EXPECT_EQ(outcome, expected) << c.name;
+  }
+}
+
+TEST_F(PathTest, ExistsTellsFilesFromMissingOnes) {
+  static const struct {
+    const char* name;
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"file in another case", "SCREENS\\LAST.ANS", "true"},
+      {"file on a drive", "C:data\\caller.log", "true"},
+      {"missing file", "screens\\none.ans", "false"},
+      {"missing directory", "nodir\\none.ans", "kOther"},
+      {"bad name", "screens\\", "kOther"},
+      {"directory", "screens", "kOther"},
+  };
+  FileSystem fs(wd_, Drives());
+  for (const auto& c : cases) {
+    bool exists = false;
+    std::string outcome = Outcome([&] { exists = fs.Exists(c.path); });
+    if (outcome == "ok") outcome = exists ? "true" : "false";
+    EXPECT_EQ(outcome, c.expected) << c.name;
+  }
+}
+
+TEST_F(PathTest, EnvironmentDrivesReadTheDriveVariables) {
+  ASSERT_EQ(::setenv("QUORVANE_DRIVE_Q", (root_ + "/drive").c_str(), 1), 0);
+  ASSERT_EQ(::setenv("QUORVANE_DRIVE_R", "", 1), 0);
+  ::unsetenv("QUORVANE_DRIVE_S");
+  DriveLookup drives = EnvironmentDrives();
+  EXPECT_EQ(drives('Q'), root_ + "/drive");
+  EXPECT_EQ(drives('R'), "");
+  EXPECT_EQ(drives('S'), "");
+
+  FileSystem fs(wd_);
+  EXPECT_EQ(std::filesystem::weakly_canonical(fs.ResolveExisting("q:data\\caller.log")),
+            std::filesystem::weakly_canonical(root_ + "/drive/Data/Caller.Log"));
+  EXPECT_EQ(std::filesystem::weakly_canonical(fs.ResolveExisting("R:" + Expand("<R>/wd/a.txt"))),
+            std::filesystem::weakly_canonical(root_ + "/wd/a.txt"));
+  ::unsetenv("QUORVANE_DRIVE_Q");
+  ::unsetenv("QUORVANE_DRIVE_R");
+}
+
+// ---- reading ----
+
+TEST_F(FilesTest, InputFileReadsInOrderAndAtOffsets) {
+  Put(At("data.bin"), "0123456789");
+  FileSystem fs(wd_);
+  InputFile in(fs, "DATA.BIN");
+  EXPECT_EQ(in.Size(), 10u);
+  char buffer[16] = {};
+  ASSERT_EQ(in.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  ASSERT_EQ(in.ReadAt(8, buffer, 4), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(in.ReadAt(10, buffer, 4), 0u);
+  EXPECT_EQ(in.ReadAt(1000, buffer, 4), 0u);
+  ASSERT_EQ(in.Read(buffer, 16), 6u);  // ReadAt left the position where it was
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  EXPECT_EQ(in.Read(buffer, 16), 0u);
+  in.Close();
+  EXPECT_EQ(Outcome([&] { in.Read(buffer, 1); }), "kOther");
+  EXPECT_EQ(Outcome([&] { InputFile missing(fs, "none.bin"); }), "kMissingFile");
+}
+
+// ---- whole-file replacement ----
+
+TEST_F(FilesTest, ReplacementTakesEffectOnlyOnCommit) {
+  Put(At("Quorvane.dat"), "old content");
+  FileSystem fs(wd_);
+  ReplacementFile out(fs, "QUORVANE.DAT");
+  out.Write("new ");
+  out.Write("content");
+  EXPECT_EQ(Get(At("Quorvane.dat")), "old content");
+  out.Commit();
+  EXPECT_EQ(Get(At("Quorvane.dat")), "new content");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"Quorvane.dat"});
+  EXPECT_EQ(Outcome([&] { out.Write("more"); }), "kOther");
+}
+
+TEST_F(FilesTest, ReplacementCreatesAMissingTargetOnlyOnCommit) {
+  FileSystem fs(wd_);
+  ReplacementFile out(fs, "LastTen.Ans");
+  out.Write("screen");
+  EXPECT_FALSE(Present(At("LastTen.Ans")));
+  out.Commit();
+  EXPECT_EQ(Get(At("LastTen.Ans")), "screen");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"LastTen.Ans"});
+}
+
+TEST_F(FilesTest, UncommittedReplacementLeavesTargetAndNoTemporary) {
+  Put(At("LASTTEN.ans"), "old");
+  FileSystem fs(wd_);
+  {
+    ReplacementFile out(fs, "LASTTEN.ans");
+    out.Write("new");
+    EXPECT_TRUE(HasTemporary(wd_));
+  }
+  EXPECT_EQ(Get(At("LASTTEN.ans")), "old");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"LASTTEN.ans"});
+}
+
+TEST_F(FilesTest, ReplacementRefusesReadOnlyTargetEvenForRoot) {
+  Put(At("LASTTEN.bbs"), "old", 0444);
+  FileSystem fs(wd_);
+  EXPECT_EQ(Outcome([&] { ReplacementFile out(fs, "lastten.bbs"); }), "kOther");
+  EXPECT_EQ(Get(At("LASTTEN.bbs")), "old");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"LASTTEN.bbs"});
+}
+
+TEST_F(FilesTest, ReplacementRefusesDirectoryAndMissingDirectory) {
+  ASSERT_EQ(::mkdir(At("Screens").c_str(), 0777), 0);
+  FileSystem fs(wd_);
+  EXPECT_EQ(Outcome([&] { ReplacementFile out(fs, "SCREENS"); }), "kOther");
+  EXPECT_EQ(Outcome([&] { ReplacementFile out(fs, "nodir\\x.ans"); }), "kOther");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"Screens"});
+  EXPECT_TRUE(Names(At("Screens")).empty());
+}
+
+TEST_F(FilesTest, ReplacementKeepsOnDiskNameAndPermissions) {
+  Put(At("LastTen.RIP"), "old", 0640);
+  FileSystem fs(wd_);
+  ReplacementFile out(fs, "lastten.rip");
+  out.Write("new");
+  out.Commit();
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"LastTen.RIP"});
+  EXPECT_EQ(Get(At("LastTen.RIP")), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(At("LastTen.RIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(FilesTest, ReplacementWritesLargeContentWhole) {
+  std::string expected;
+  for (int i = 0; expected.size() < 300 * 1024; ++i) expected += std::to_string(i) + ",";
+  FileSystem fs(wd_);
+  ReplacementFile out(fs, "big.dat");
+  for (size_t i = 0; i < expected.size(); i += 1000) out.Write(expected.substr(i, 1000));
+  out.Commit();
+  std::string got = Get(At("big.dat"));
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(FilesTest, ReplacementSetsAsideAStaleTemporaryOfItsOwnName) {
+  std::string stale = At("Quorvann.dat." + std::to_string(::getpid()) + ".tmp");
+  Put(stale, "left by a killed run");
+  FileSystem fs(wd_);
+  ReplacementFile out(fs, "Quorvann.dat");
+  out.Write("records");
+  out.Commit();
+  EXPECT_EQ(Get(At("Quorvann.dat")), "records");
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"Quorvann.dat"});
+}
+
+// ---- appending ----
+
+TEST_F(FilesTest, AppendFollowsTheAppendRule) {
+  static const struct {
+    const char* name;
+    bool exists;
+    const char* before;
+    const char* text;
+    const char* after;
+  } cases[] = {
+      {"missing file created", false, "", "hello{0D}{0A}", "hello{0D}{0A}"},
+      {"empty file", true, "", "hello", "hello"},
+      {"appended at the end", true, "abc{0D}{0A}", "def", "abc{0D}{0A}def"},
+      {"Ctrl-Z at the end overwritten", true, "abc{1A}", "def", "abcdef"},
+      {"bytes after the Ctrl-Z are gone", true, "{61*200}{1A}stale tail bytes", "new",
+       "{61*200}new"},
+      {"first of two Ctrl-Zs", true, "abc{1A}def{1A}ghi", "X", "abcX"},
+      {"Ctrl-Z as first of the last 128 bytes", true, "{78*10}{1A}{79*127}", "new", "{78*10}new"},
+      {"Ctrl-Z before the last 128 bytes stays", true, "{78*10}{1A}{79*128}", "new",
+       "{78*10}{1A}{79*128}new"},
+  };
+  for (const auto& c : cases) {
+    std::string path = At("notify.bbs");
+    ::unlink(path.c_str());
+    if (c.exists) Put(path, Bytes(c.before));
+    FileSystem fs(wd_);
+    std::string outcome = Outcome([&] {
+      AppendFile out(fs, "NOTIFY.BBS");
+      out.Write(Bytes(c.text));
+      out.Close();
+    });
+    EXPECT_EQ(outcome, "ok") << c.name;
+    EXPECT_EQ(Names(wd_), std::vector<std::string>{c.exists ? "notify.bbs" : "NOTIFY.BBS"})
+        << c.name;
+    EXPECT_EQ(Get(At(c.exists ? "notify.bbs" : "NOTIFY.BBS")), Bytes(c.after)) << c.name;
+    ::unlink(At("NOTIFY.BBS").c_str());
+  }
+}
+
+TEST_F(FilesTest, AppendRefusesWhatCannotBeWritten) {
+  Put(At("Locked.ans"), "kept", 0444);
+  ASSERT_EQ(::mkdir(At("Screens").c_str(), 0777), 0);
+  FileSystem fs(wd_);
+  EXPECT_EQ(Outcome([&] { AppendFile out(fs, "locked.ans"); }), "kOther") << "read-only";
+  EXPECT_EQ(Get(At("Locked.ans")), "kept");
+  EXPECT_EQ(Outcome([&] { AppendFile out(fs, "screens"); }), "kOther") << "directory";
+  EXPECT_EQ(Outcome([&] { AppendFile out(fs, "users\\1234.ans"); }), "kOther")
+      << "missing directory";
+  EXPECT_EQ(Outcome([&] { AppendFile out(fs, "screens\\"); }), "kOther") << "bad name";
+  EXPECT_EQ(Names(wd_), (std::vector<std::string>{"Locked.ans", "Screens"}));
+  EXPECT_TRUE(Names(At("Screens")).empty());
+}
+
+TEST_F(FilesTest, AppendHoldsTheLockUntilClosed) {
+  FileSystem fs(wd_);
+  AppendFile out(fs, "notify.ans");
+  out.Write("line");
+  EXPECT_EQ(TryLockElsewhere(At("notify.ans")), 1);
+  out.Close();
+  EXPECT_EQ(TryLockElsewhere(At("notify.ans")), 0);
+  EXPECT_EQ(Get(At("notify.ans")), "line");
+  EXPECT_EQ(Outcome([&] { out.Write("more"); }), "kOther");
+}
+
+TEST_F(FilesTest, AppendWritesOutLargeTextWhole) {
+  std::string expected;
+  for (int i = 0; expected.size() < 200 * 1024; ++i) expected += std::to_string(i) + "\r\n";
+  Put(At("big.bbs"), Bytes("start{1A}"));
+  FileSystem fs(wd_);
+  AppendFile out(fs, "big.bbs");
+  for (size_t i = 0; i < expected.size(); i += 777) out.Write(expected.substr(i, 777));
+  out.Close();
+  std::string got = Get(At("big.bbs"));
+  EXPECT_EQ(got.size(), expected.size() + 5);
+  EXPECT_TRUE(got == "start" + expected);
+}
+
+// ---- the run's lock ----
+
+TEST_F(FilesTest, LockFileIsExclusiveBetweenProcesses) {
+  FileSystem fs(wd_);
+  std::unique_ptr<LockFile> lock = LockFile::Acquire(fs, "Quorvane.lck", std::chrono::seconds(1));
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"Quorvane.lck"});
+  EXPECT_EQ(Get(At("Quorvane.lck")), "");
+
+  auto other_node = [this] {
+    return InChild([this] {
+      FileSystem other(wd_);
+      auto got = LockFile::Acquire(other, "QUORVANE.LCK", std::chrono::milliseconds(30));
+      return got == nullptr ? 1 : 0;
+    });
+  };
+  EXPECT_EQ(other_node(), 1) << "while held";
+  lock.reset();
+  EXPECT_EQ(other_node(), 0) << "after release";
+  EXPECT_EQ(Names(wd_), std::vector<std::string>{"Quorvane.lck"});
+}
+
+TEST_F(FilesTest, LockFileRefusesADirectory) {
+  ASSERT_EQ(::mkdir(At("Quorvane.lck").c_str(), 0777), 0);
+  FileSystem fs(wd_);
+  EXPECT_EQ(Outcome([&] { LockFile::Acquire(fs, "Quorvane.lck", std::chrono::seconds(1)); }),
+            "kOther");
+}
+
+// ---- closing everything ----
+
+TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
+  Put(At("in.txt"), "input");
+  Put(At("Quorvane.dat"), "old");
+  size_t descriptors = OpenDescriptors();
+  FileSystem fs(wd_);
+  InputFile in(fs, "in.txt");
+  ReplacementFile out(fs, "quorvane.dat");
+  out.Write("new");
+  AppendFile log(fs, "notify.bbs");
+  log.Write("written before the end");
+  EXPECT_TRUE(HasTemporary(wd_));
+
+  fs.CloseAll();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_FALSE(HasTemporary(wd_));
+  EXPECT_EQ(Get(At("Quorvane.dat")), "old");
+  EXPECT_EQ(Get(At("notify.bbs")), "written before the end");
+  EXPECT_EQ(TryLockElsewhere(At("notify.bbs")), 0);
+  char byte;
+  EXPECT_EQ(Outcome([&] { in.Read(&byte, 1); }), "kOther");
+  EXPECT_EQ(Outcome([&] { out.Commit(); }), "kOther");
+  EXPECT_EQ(Get(At("Quorvane.dat")), "old");
+  fs.CloseAll();
+}
+
+// ---- the fault seam ----
+
+// Reads a file, replaces another and appends to a third.
+void SmallRun(FileSystem& fs) {
+  {
+    InputFile in(fs, "in.txt");
+    char buffer[64];
+    in.Read(buffer, sizeof buffer);
+    in.Close();
+  }
+  {
+    ReplacementFile out(fs, "Quorvane.dat");
+    out.Write("new ");
+    out.Write("records");
+    out.Commit();
+  }
+  {
+    AppendFile log(fs, "notify.bbs");
+    log.Write("notice");
+    log.Close();
+  }
+}
+
+TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
+  auto prepare = [this] {
+    Put(At("in.txt"), "input");
+    Put(At("Quorvane.dat"), "old");
+    Put(At("notify.bbs"), "log");
+  };
+  prepare();
+  FileSystem fs(wd_);
+  InjectFileFault(0, FailureKind::kOther);
+  SmallRun(fs);
+  // open, read, close; open, write, flush, close, rename; open, read, write, close.
+  const long operations = FileOperationCount();
+  EXPECT_EQ(operations, 12);
+  const long rename = 8;
+  const long last_close = 12;
+
+  size_t descriptors = OpenDescriptors();
+  for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
+    for (long n = 1; n <= operations; ++n) {
+      std::string name = "operation " + std::to_string(n) +
+                         (kind == FailureKind::kOther ? " kOther" : " kMissingFile");
+      prepare();
+      InjectFileFault(n, kind);
+      std::string outcome = Outcome([&] { SmallRun(fs); });
+      EXPECT_EQ(outcome, kind == FailureKind::kOther ? "kOther" : "kMissingFile") << name;
+      EXPECT_EQ(FileOperationCount(), n) << name;
+      fs.CloseAll();
+      ASSERT_EQ(OpenDescriptors(), descriptors) << name;  // a kept descriptor could keep a lock
+      EXPECT_FALSE(HasTemporary(wd_)) << name;
+      EXPECT_EQ(Get(At("Quorvane.dat")), n > rename ? "new records" : "old") << name;
+      EXPECT_EQ(Get(At("notify.bbs")), n == last_close ? "lognotice" : "log") << name;
+    }
+  }
+  prepare();
+  InjectFileFault(operations + 1, FailureKind::kOther);
+  EXPECT_EQ(Outcome([&] { SmallRun(fs); }), "ok");
+}
+
+}  // namespace
+}  // namespace quorvane
