@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -162,8 +164,27 @@ void WriteStdout(std::string_view bytes) {
 }
 }  // namespace
 
+namespace {
+// Makes sure standard input, output and error are open, so that no file the run opens can
+// take their numbers and receive the console's output; and keeps a closed pipe on the
+// output from ending the run.
+bool PrepareStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) {
+      int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd != -1 && null_fd != fd) {
+        ::dup2(null_fd, fd);
+        ::close(null_fd);
+      }
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  return ::isatty(1) == 1;
+}
+}  // namespace
+
 ProcessConsole::ProcessConsole()
-    : terminal_(::isatty(1) == 1),
+    : terminal_(PrepareStandardStreams()),
       console_(terminal_ ? std::function<void(std::string_view)>(WriteStdout)
                          : std::function<void(std::string_view)>()) {}
 
