@@ -1,7 +1,10 @@
 #include "callers/caller_history.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
@@ -210,6 +213,33 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
     EXPECT_EQ(dir.Exists("SCREENS/LASTTEN.rip"), on(c.rip));
     EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs") == "kept", !on(c.bbs));
   }
+}
+
+TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Write("Quorvane.dat", "old");
+  int fd = open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  RunResult r = dir.Run(testing::TestNow(), /*lock_wait_ms=*/200);
+  close(fd);
+  const std::string busy =
+      "ERROR....Another node is still updating the bulletins, nothing was changed";
+  EXPECT_EQ(r.TextAt(20, 2, busy.size()), busy);
+  EXPECT_EQ(r.ColourAt(20, 2), 20);
+  EXPECT_EQ(dir.Read("Quorvane.dat"), "old");
+  EXPECT_FALSE(dir.Exists("SCREENS/LASTTEN.ans"));
+}
+
+TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.MakeDir("quorvane.LCK");
+  RunResult r = dir.Run();
+  EXPECT_EQ(r.TextAt(20, 2, 68),
+            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_FALSE(dir.Exists("Quorvane.dat"));
 }
 
 }  // namespace
