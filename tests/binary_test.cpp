@@ -1,5 +1,6 @@
 // Whole runs of the built program, as the BBS runs it: no arguments, in its working
 // directory, standard output not a terminal.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/bbs_dir.h"
 
@@ -144,8 +143,8 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   Output out = RunBinary(dir.root());
   EXPECT_EQ(out.status, 0);
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +
-                          std::string(25, ' ') + "║\n║Total Calls today:  7 " + std::string(56, ' ') +
-                          "║\n"),
+                          std::string(25, ' ') + "║\n║Total Calls today:  7 " +
+                          std::string(56, ' ') + "║\n"),
             std::string::npos)
       << out.text;
   // The snapshot carries no control bytes at all.

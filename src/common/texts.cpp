@@ -71,9 +71,9 @@ std::string SystemTimeText(const ClockReading& now) {
 }
 
 std::string TodayText(const ClockReading& now) {
-  static constexpr const char* kMonths[12] = {"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+  static constexpr const char* kMonths[12] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
   int month = now.month >= 1 && now.month <= 12 ? now.month : 1;
   std::string day = TwoDigits(now.day);
   if (day[0] == '0') day.erase(0, 1);

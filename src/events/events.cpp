@@ -66,9 +66,9 @@ void AppendPersonalScreen(RunState& run, const std::string& template_path,
 
 NoticeValues NoticeOf(const RunState& run) {
   const CallerInfo& c = run.caller;
-  return NoticeValues{run.config.BbsName, c.UserNumber,  run.callers[0].Name,
-                      c.Alias,            c.Birthdate,   c.SecurityLevel,
-                      c.PhoneNumber,      run.callers[0].From, c.BaudRate};
+  return NoticeValues{run.config.BbsName, c.UserNumber,    run.callers[0].Name, c.Alias,
+                      c.Birthdate,        c.SecurityLevel, c.PhoneNumber,       run.callers[0].From,
+                      c.BaudRate};
 }
 
 void AppendNotice(RunState& run, const std::string& extension, const std::string& notice) {

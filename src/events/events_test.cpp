@@ -28,7 +28,10 @@ TEST(AppendTemplate, CopiesEveryLineWithCrLf) {
       {"LF-only breaks stay in one line", "one\ntwo\n", "one\ntwo\n\r\n"},
       {"lone CR becomes CR LF", "one\rtwo\r", "one\r\ntwo\r\n"},
       {"NUL dropped", std::string("o\0ne\r\n\0", 7), "one\r\n\r\n"},
-      {"Ctrl-Z ends the template", "one\r\ntwo\r\n\x1a" "three\r\n", "one\r\ntwo\r\n"},
+      {"Ctrl-Z ends the template",
+       "one\r\ntwo\r\n\x1a"
+       "three\r\n",
+       "one\r\ntwo\r\n"},
       {"empty template", "", ""},
       {"4000-byte line", std::string(4000, '#') + "\r\n", std::string(4000, '#') + "\r\n"},
       {"ANSI art bytes unchanged", "\x1b[1;33m\xDB\xDB\r\n", "\x1b[1;33m\xDB\xDB\r\n"},
@@ -51,12 +54,14 @@ TEST(AppendTemplate, AppendRuleOnTheTarget) {
   } cases[] = {
       {"appended at the end", "old\r\n", "old\r\nnew\r\n"},
       {"Ctrl-Z at the end is overwritten", "old\r\n\x1a", "old\r\nnew\r\n"},
-      {"first Ctrl-Z of the last 128 bytes, the rest cut", "old\x1a" "abc\x1a" "defghijklmnop",
+      {"first Ctrl-Z of the last 128 bytes, the rest cut",
+       "old\x1a"
+       "abc\x1a"
+       "defghijklmnop",
        "oldnew\r\n"},
       {"a Ctrl-Z before the last 128 bytes stays", "x\x1a" + std::string(128, 'y'),
        "x\x1a" + std::string(128, 'y') + "new\r\n"},
-      {"a Ctrl-Z exactly 128 bytes from the end counts", "\x1a" + std::string(127, 'y'),
-       "new\r\n"},
+      {"a Ctrl-Z exactly 128 bytes from the end counts", "\x1a" + std::string(127, 'y'), "new\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,13 +140,14 @@ TEST(Events, KnownCallerWhoDroppedCarrier) {
 
 TEST(Events, NewUserWhoDroppedCarrierGetsBothInOrder) {
   EventRun e;
-  const std::string log = "JOHN DOE logged on at 12/22/26 11:20 (node 1)\r\n"
-                          "   Connected at 2400 bps\r\n"
-                          "    NEW USER application completed\r\n"
-                          "   Security level 10 assigned\r\n"
-                          "Caller #  14 today\r\n"
-                          "   LOSS OF CARRIER DETECTED!\r\n" +
-                          std::string(40, '*') + "\r\n";
+  const std::string log =
+      "JOHN DOE logged on at 12/22/26 11:20 (node 1)\r\n"
+      "   Connected at 2400 bps\r\n"
+      "    NEW USER application completed\r\n"
+      "   Security level 10 assigned\r\n"
+      "Caller #  14 today\r\n"
+      "   LOSS OF CARRIER DETECTED!\r\n" +
+      std::string(40, '*') + "\r\n";
   RunResult r = e.Run(log);
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\ndrop ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.bbs"), "welcome ascii\r\ndrop ascii\r\n");
@@ -182,8 +188,9 @@ TEST(Events, EntriesThatAreNotNoneArePaths) {
     const char* entry;
     const char* message;
   } cases[] = {
-      {"NONE ", "ERROR.....Path not found for New User Welcome Screens please make sure all paths "
-                "are correct"},
+      {"NONE ",
+       "ERROR.....Path not found for New User Welcome Screens please make sure all paths "
+       "are correct"},
       {"", "ERROR....Please make sure all paths in your Quorvane.cfg are correct"},
       {"NOWHERE\\x.asc", "ERROR....Please make sure all paths in your Quorvane.cfg are correct"},
   };
@@ -224,7 +231,7 @@ TEST(Events, UserNumberMustBeAPlainFileName) {
   static const struct {
     const char* number;
     bool fails;
-  } cases[] = {{"12", false}, {"", true},   {".", true},    {"..", true},
+  } cases[] = {{"12", false},  {"", true},     {".", true},   {"..", true},
                {"../x", true}, {"a\\b", true}, {"C:x", true}, {"007", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.number + "\"");

@@ -29,11 +29,9 @@ TEST(NewUserHistory, ShiftsWithTheNewUserInFront) {
   } cases[] = {
       {"missing", false, "", std::string(468, '\0')},
       {"empty", true, "", std::string(468, '\0')},
-      {"100 bytes: record 2 is 48 bytes and four zeros", true,
-       Record('a') + std::string(48, 'b'),
+      {"100 bytes: record 2 is 48 bytes and four zeros", true, Record('a') + std::string(48, 'b'),
        Record('a') + std::string(48, 'b') + std::string(4, '\0') + std::string(364, '\0')},
-      {"full: the oldest is gone",
-       true,
+      {"full: the oldest is gone", true,
        [] {
          std::string s;
          for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
@@ -44,8 +42,7 @@ TEST(NewUserHistory, ShiftsWithTheNewUserInFront) {
          for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
          return s;
        }()},
-      {"twelve records: 11 and 12 unchanged",
-       true,
+      {"twelve records: 11 and 12 unchanged", true,
        [] {
          std::string s;
          for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
@@ -72,8 +69,8 @@ TEST(NewUserHistory, SpeedIsStoredWithoutTheSpacesAroundIt) {
   static const struct {
     const char* baud_rate;
     const char* stored;
-  } cases[] = {{"0", "Local"}, {"300", "300  "}, {"14400", "14400"}, {"", "     "},
-               {"  96", "96   "}};
+  } cases[] = {
+      {"0", "Local"}, {"300", "300  "}, {"14400", "14400"}, {"", "     "}, {"  96", "96   "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.baud_rate);
     BbsDir dir;

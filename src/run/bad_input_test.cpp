@@ -26,7 +26,8 @@ const std::string kExcludeOther =
     "ERROR.....Please make sure all paths and information is coorect in your Quorvane.cfg file";
 const std::string kLogOther =
     "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg";
-const std::string kPathsOther = "ERROR....Please make sure all paths in your Quorvane.cfg are correct";
+const std::string kPathsOther =
+    "ERROR....Please make sure all paths in your Quorvane.cfg are correct";
 const std::string kNoCalls = "There have been no calls today";
 const std::string kDone = "Done Making The Last Ten Callers Screen for Test BBS";
 
@@ -48,8 +49,8 @@ struct HostileCase {
   const char* file;  // the file replaced (relative to the BBS directory)
   std::string content;
   bool as_directory;
-  int row;              // where the expected text starts (column 2)
-  std::string shown;    // what stands there
+  int row;               // where the expected text starts (column 2)
+  std::string shown;     // what stands there
   bool history_written;  // whether the run got as far as replacing Quorvane.dat
 };
 
@@ -66,8 +67,8 @@ std::vector<HostileCase> Cases() {
       {"config is a directory", "Quorvane.cfg", "", true, 20, kConfigOther, false},
       {"drop file empty", "Tribbs.sys", "", false, 20, kDropOther, false},
       {"drop file one 50 MB line", "Tribbs.sys", kBigLine, false, 20, kDropOther, false},
-      {"drop file Ctrl-Z in the middle", "Tribbs.sys", "12\r\nJOHN DOE\r\n\x1a" + DropLines().Text(),
-       false, 20, kDropOther, false},
+      {"drop file Ctrl-Z in the middle", "Tribbs.sys",
+       "12\r\nJOHN DOE\r\n\x1a" + DropLines().Text(), false, 20, kDropOther, false},
       {"drop file garbage", "Tribbs.sys", Garbage(4096, 2), false, 20, kDropOther, false},
       {"drop file is a directory", "Tribbs.sys", "", true, 20, kDropOther, false},
       {"log empty", "LOGS/callers.log", "", false, 18, kNoCalls, false},
@@ -121,7 +122,8 @@ TEST(BadInput, EachEndsAsItsPhaseSaysAndNothingStoredIsLost) {
 }
 
 TEST(BadInput, HistoryOfRandomBytesAndOddLengthIsShiftedByteForByte) {
-  for (size_t length : {size_t{1}, size_t{55}, size_t{57}, size_t{559}, size_t{561}, size_t{5003}}) {
+  for (size_t length :
+       {size_t{1}, size_t{55}, size_t{57}, size_t{559}, size_t{561}, size_t{5003}}) {
     SCOPED_TRACE(length);
     BbsDir dir;
     dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 5));
@@ -154,9 +156,9 @@ TEST(BadInput, CallerTextWithControlBytesAndRipCharactersInEveryField) {
   EXPECT_EQ(r.TextAt(22, 2, 41), "Done making Last Ten New Users Screen for");
   // The stored record keeps the caller's bytes.
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 12), "A|1K|#\\!\x1b[2J");
-  for (const char* screen : {"SCREENS/LASTTEN.ans", "SCREENS/LASTTEN.bbs", "SCREENS/LASTTEN.rip",
-                             "SCREENS/LASTNEW.ans", "SCREENS/LASTNEW.bbs", "SCREENS/LASTNEW.rip",
-                             "SCREENS/SYSOP.ans", "SCREENS/SYSOP.bbs"}) {
+  for (const char* screen :
+       {"SCREENS/LASTTEN.ans", "SCREENS/LASTTEN.bbs", "SCREENS/LASTTEN.rip", "SCREENS/LASTNEW.ans",
+        "SCREENS/LASTNEW.bbs", "SCREENS/LASTNEW.rip", "SCREENS/SYSOP.ans", "SCREENS/SYSOP.bbs"}) {
     SCOPED_TRACE(screen);
     const std::string text = dir.Read(screen);
     EXPECT_EQ(text.find("\x1b[2J", 20), std::string::npos);  // only the file's own clear

@@ -9,13 +9,27 @@ BulletinConfig ReadBulletinConfig(FileSystem& fs) {
   InputFile file(fs, "Quorvane.cfg");
   LineReader reader(file, "Quorvane.cfg");
   BulletinConfig c;
-  std::string* entries[] = {
-      &c.BbsName,          &c.Unused2,           &c.ScreenDir,           &c.LogDir,
-      &c.LtcBaseName,      &c.LtcAnsiFlag,       &c.LtcAsciiFlag,        &c.LtcRipFlag,
-      &c.NotifyBaseName,   &c.WelcomeAnsiTemplate, &c.WelcomeAsciiTemplate, &c.WelcomeRipTemplate,
-      &c.DropAnsiTemplate, &c.DropAsciiTemplate, &c.DropRipTemplate,     &c.ExcludeFlag,
-      &c.AliasFlag,        &c.LtnuBaseName,      &c.LtnuAnsiFlag,        &c.LtnuAsciiFlag,
-      &c.LtnuRipFlag};
+  std::string* entries[] = {&c.BbsName,
+                            &c.Unused2,
+                            &c.ScreenDir,
+                            &c.LogDir,
+                            &c.LtcBaseName,
+                            &c.LtcAnsiFlag,
+                            &c.LtcAsciiFlag,
+                            &c.LtcRipFlag,
+                            &c.NotifyBaseName,
+                            &c.WelcomeAnsiTemplate,
+                            &c.WelcomeAsciiTemplate,
+                            &c.WelcomeRipTemplate,
+                            &c.DropAnsiTemplate,
+                            &c.DropAsciiTemplate,
+                            &c.DropRipTemplate,
+                            &c.ExcludeFlag,
+                            &c.AliasFlag,
+                            &c.LtnuBaseName,
+                            &c.LtnuAnsiFlag,
+                            &c.LtnuAsciiFlag,
+                            &c.LtnuRipFlag};
   for (std::string* entry : entries) *entry = reader.ReadLine();
   file.Close();
   return c;

@@ -8,16 +8,16 @@ namespace quorvane {
 
 struct CallerInfo {
   // From Tribbs.sys.
-  std::string UserNumber;         // line 1
-  std::string UserName;           // line 2; the alias once the caller history applies AliasFlag
-  std::string Password;           // line 3; never written anywhere
+  std::string UserNumber;          // line 1
+  std::string UserName;            // line 2; the alias once the caller history applies AliasFlag
+  std::string Password;            // line 3; never written anywhere
   std::int32_t SecurityLevel = 0;  // line 4
-  std::string PhoneNumber;        // line 8
-  std::string CallingFrom;        // line 9
-  std::string Birthdate;          // line 10
-  std::string NodeNumber;         // line 11
-  std::string BaudRate;           // line 13; "0" becomes "Local"
-  std::string Alias;              // line 19
+  std::string PhoneNumber;         // line 8
+  std::string CallingFrom;         // line 9
+  std::string Birthdate;           // line 10
+  std::string NodeNumber;          // line 11
+  std::string BaudRate;            // line 13; "0" becomes "Local"
+  std::string Alias;               // line 19
 
   // From the callers-log scan.
   std::string NewUserFlag;      // "Y" or "N"

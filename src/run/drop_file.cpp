@@ -10,19 +10,19 @@ CallerInfo ReadDropFile(FileSystem& fs) {
   InputFile file(fs, "Tribbs.sys");
   LineReader reader(file, "Tribbs.sys");
   CallerInfo c;
-  c.UserNumber = reader.ReadLine();                   // 1
-  c.UserName = reader.ReadLine();                     // 2
-  c.Password = reader.ReadLine();                     // 3
-  c.SecurityLevel = NumberValue(reader.ReadLine());   // 4
+  c.UserNumber = reader.ReadLine();                  // 1
+  c.UserName = reader.ReadLine();                    // 2
+  c.Password = reader.ReadLine();                    // 3
+  c.SecurityLevel = NumberValue(reader.ReadLine());  // 4
   for (int line = 5; line <= 7; ++line) reader.ReadLine();
-  c.PhoneNumber = reader.ReadLine();                  // 8
-  c.CallingFrom = reader.ReadLine();                  // 9
-  c.Birthdate = reader.ReadLine();                    // 10
-  c.NodeNumber = reader.ReadLine();                   // 11
-  reader.ReadLine();                                  // 12, a number not used
-  c.BaudRate = reader.ReadLine();                     // 13
+  c.PhoneNumber = reader.ReadLine();  // 8
+  c.CallingFrom = reader.ReadLine();  // 9
+  c.Birthdate = reader.ReadLine();    // 10
+  c.NodeNumber = reader.ReadLine();   // 11
+  reader.ReadLine();                  // 12, a number not used
+  c.BaudRate = reader.ReadLine();     // 13
   for (int line = 14; line <= 18; ++line) reader.ReadLine();
-  c.Alias = reader.ReadLine();                        // 19
+  c.Alias = reader.ReadLine();  // 19
   file.Close();
   if (c.BaudRate == "0") c.BaudRate = "Local";
   return c;

@@ -12,8 +12,8 @@
 namespace quorvane {
 namespace {
 
-constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Screens";  // 41
-constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";     // 38
+constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Screens";     // 41
+constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";        // 38
 constexpr std::string_view kClosingLine = "Made to run once by your BBS after each call";  // 44
 
 void WriteAt(RunState& run, int row, int column, std::string_view text) {
@@ -96,8 +96,8 @@ void RunPhases(RunState& run) {
   run.files().CloseAll();
   run.console().SetColour(kLightCyan);
   run.ShowLine(18, "Done Making The Last Ten Callers Screen for " + run.config.BbsName);
-  run.ShowLine(19, "Total Calls today: " + NumberText(run.caller.TotalCallsToday) +
-                       std::string(22, ' '));
+  run.ShowLine(
+      19, "Total Calls today: " + NumberText(run.caller.TotalCallsToday) + std::string(22, ' '));
 
   Dispatch(run);
 }
@@ -113,7 +113,8 @@ void DrawStartupScreen(RunState& run) {
   console.SetColour(kBlue);
   console.MoveTo(1, 1);
   const std::string plain_row = "\xBA" + std::string(78, ' ') + "\xBA";
-  const std::string split_row = "\xBA" + std::string(30, ' ') + "\xBA" + std::string(47, ' ') + "\xBA";
+  const std::string split_row =
+      "\xBA" + std::string(30, ' ') + "\xBA" + std::string(47, ' ') + "\xBA";
   auto frame_line = [&console](const std::string& line) {
     console.Write(line);
     console.LineEnd();

@@ -34,11 +34,29 @@ TEST(StartupScreen, FrameBannerDateAndPleaseWait) {
   RunResult r = dir.Run();
   const std::string plain = Bytes("{BA}{SP*78}{BA}");
   const std::string split = Bytes("{BA}{SP*30}{BA}{SP*47}{BA}");
-  const std::string frame[23] = {
-      Bytes("{C9}{CD*78}{BB}"), plain, Bytes("{CC}{CD*30}{CB}{CD*47}{B9}"),
-      split, split, split, split, split, split, split, split, split, split,
-      Bytes("{CC}{CD*30}{CA}{CD*47}{B9}"), plain, Bytes("{CC}{CD*78}{B9}"),
-      plain, plain, plain, plain, plain, plain, Bytes("{C8}{CD*78}{BC}")};
+  const std::string frame[23] = {Bytes("{C9}{CD*78}{BB}"),
+                                 plain,
+                                 Bytes("{CC}{CD*30}{CB}{CD*47}{B9}"),
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 split,
+                                 Bytes("{CC}{CD*30}{CA}{CD*47}{B9}"),
+                                 plain,
+                                 Bytes("{CC}{CD*78}{B9}"),
+                                 plain,
+                                 plain,
+                                 plain,
+                                 plain,
+                                 plain,
+                                 plain,
+                                 Bytes("{C8}{CD*78}{BC}")};
   // The frame, where no later text covers it (the missing-configuration message stands
   // on rows 20 and 21).
   for (int row = 1; row <= 23; ++row) {
@@ -161,13 +179,15 @@ const EarlyEnd kEarlyEnds[] = {
      {{20, "ERROR.....callers.log not found please check LogDir in your Quorvane.cfg", 20}}},
     {"LogDir missing",
      [](BbsDir&, ConfigLines& config, DropLines&, std::string&) { config[4] = "NOLOGS\\"; },
-     {{20, "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg",
+     {{20,
+       "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg",
        20}}},
     {"entry cut short by the end of the log",
      [](BbsDir&, ConfigLines&, DropLines&, std::string& log) {
        log = "JOHN DOE logged on at 12/22/26 10:32 (node 1)\r\n   Connected at 2400 bps\r\n";
      },
-     {{20, "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg",
+     {{20,
+       "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg",
        20}}},
 };
 

@@ -35,22 +35,22 @@ const std::string kSeparator(40, '*');
 }  // namespace
 
 std::string KnownCallerEntry(const std::string& name, const std::string& date, int call) {
-  return name + " logged on at " + date + " 10:32 (node 1)\r\n" +
-         "   Connected at 2400 bps\r\n" + "Caller #" + Count(call) + " today\r\n" +
-         "   Read mail, 2 messages\r\n" + "   Logged off at 10:47\r\n" + kSeparator + "\r\n";
+  return name + " logged on at " + date + " 10:32 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
+         "Caller #" + Count(call) + " today\r\n" + "   Read mail, 2 messages\r\n" +
+         "   Logged off at 10:47\r\n" + kSeparator + "\r\n";
 }
 
 std::string DropCarrierEntry(const std::string& name, const std::string& date, int call) {
-  return name + " logged on at " + date + " 11:05 (node 2)\r\n" +
-         "   Connected at 14400 bps\r\n" + "Caller #" + Count(call) + " today\r\n" +
-         "   LOSS OF CARRIER DETECTED!\r\n" + kSeparator + "\r\n";
+  return name + " logged on at " + date + " 11:05 (node 2)\r\n" + "   Connected at 14400 bps\r\n" +
+         "Caller #" + Count(call) + " today\r\n" + "   LOSS OF CARRIER DETECTED!\r\n" + kSeparator +
+         "\r\n";
 }
 
 std::string NewUserEntry(const std::string& name, const std::string& date, int call) {
-  return name + " logged on at " + date + " 11:20 (node 1)\r\n" +
-         "   Connected at 2400 bps\r\n" + "    NEW USER application completed\r\n" +
-         "   Security level 10 assigned\r\n" + "Caller #" + Count(call) + " today\r\n" +
-         "   Logged off at 11:31\r\n" + kSeparator + "\r\n";
+  return name + " logged on at " + date + " 11:20 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
+         "    NEW USER application completed\r\n" + "   Security level 10 assigned\r\n" +
+         "Caller #" + Count(call) + " today\r\n" + "   Logged off at 11:31\r\n" + kSeparator +
+         "\r\n";
 }
 
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
@@ -109,8 +109,7 @@ std::vector<std::pair<std::string, std::string>> BbsDir::Snapshot() const {
   return files;
 }
 
-void BbsDir::Setup(const ConfigLines& config, const DropLines& drop,
-                   const std::string& log) const {
+void BbsDir::Setup(const ConfigLines& config, const DropLines& drop, const std::string& log) const {
   Write("Quorvane.cfg", config.Text());
   Write("Tribbs.sys", drop.Text());
   MakeDir("SCREENS");

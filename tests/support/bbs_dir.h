@@ -13,27 +13,27 @@ namespace quorvane::testing {
 // The 21 configuration lines, set to a working example that tests change line by line.
 struct ConfigLines {
   std::array<std::string, 21> lines = {
-      "Test BBS",            // 1 BbsName
-      "anything",            // 2
-      "SCREENS\\",           // 3 ScreenDir
-      "LOGS\\",              // 4 LogDir
-      "LASTTEN",             // 5 LtcBaseName
-      "YES",                 // 6 LtcAnsiFlag
-      "YES",                 // 7 LtcAsciiFlag
-      "YES",                 // 8 LtcRipFlag
-      "SYSOP",               // 9 NotifyBaseName
+      "Test BBS",               // 1 BbsName
+      "anything",               // 2
+      "SCREENS\\",              // 3 ScreenDir
+      "LOGS\\",                 // 4 LogDir
+      "LASTTEN",                // 5 LtcBaseName
+      "YES",                    // 6 LtcAnsiFlag
+      "YES",                    // 7 LtcAsciiFlag
+      "YES",                    // 8 LtcRipFlag
+      "SYSOP",                  // 9 NotifyBaseName
       "TEMPLATE\\WELCOME.ANS",  // 10
       "TEMPLATE\\WELCOME.ASC",  // 11
       "TEMPLATE\\WELCOME.RIP",  // 12
       "TEMPLATE\\DROP.ANS",     // 13
       "TEMPLATE\\DROP.ASC",     // 14
       "TEMPLATE\\DROP.RIP",     // 15
-      "NO",                  // 16 ExcludeFlag
-      "NO",                  // 17 AliasFlag
-      "LASTNEW",             // 18 LtnuBaseName
-      "YES",                 // 19
-      "YES",                 // 20
-      "YES",                 // 21
+      "NO",                     // 16 ExcludeFlag
+      "NO",                     // 17 AliasFlag
+      "LASTNEW",                // 18 LtnuBaseName
+      "YES",                    // 19
+      "YES",                    // 20
+      "YES",                    // 21
   };
   std::string& operator[](int line) { return lines[line - 1]; }
   std::string Text() const;  // CR LF after every line
@@ -42,11 +42,13 @@ struct ConfigLines {
 // The 19 drop-file lines.
 struct DropLines {
   std::array<std::string, 19> lines = {
-      "12",            // 1 UserNumber
-      "JOHN DOE",      // 2 UserName
-      "SECRET",        // 3 Password
-      "10",            // 4 SecurityLevel
-      "Y", "Y", "N",   // 5-7
+      "12",        // 1 UserNumber
+      "JOHN DOE",  // 2 UserName
+      "SECRET",    // 3 Password
+      "10",        // 4 SecurityLevel
+      "Y",
+      "Y",
+      "N",             // 5-7
       "555-123-4567",  // 8 PhoneNumber
       "Springfield",   // 9 CallingFrom
       "01/02/70",      // 10 Birthdate
@@ -54,8 +56,11 @@ struct DropLines {
       "0",             // 12
       "2400",          // 13 BaudRate
       "0",             // 14
-      "", "", "", "",  // 15-18
-      "JD",            // 19 Alias
+      "",
+      "",
+      "",
+      "",    // 15-18
+      "JD",  // 19 Alias
   };
   std::string& operator[](int line) { return lines[line - 1]; }
   std::string Text() const;
@@ -71,7 +76,7 @@ ClockReading TestNow();
 
 struct RunResult {
   Console console;
-  std::string RowText(int row) const;        // 80 bytes
+  std::string RowText(int row) const;  // 80 bytes
   std::string TextAt(int row, int column, size_t length) const;
   int ColourAt(int row, int column) const { return console.At(row, column).colour; }
 };
