@@ -1,0 +1,265 @@
+// The real program killed outright at random points of its run: the histories and the
+// bulletins are always whole, a left-over temporary file is never taken for a result,
+// and the next run goes through as if nothing had happened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/bbs_dir.h"
+#include "tests/support/byte_notation.h"
+
+namespace quorvane {
+namespace {
+
+using testing::BbsDir;
+using testing::Bytes;
+using testing::ConfigLines;
+using testing::DropLines;
+
+// Bytes after the tenth record: enough that a kill lands while they are copied.
+constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
+constexpr int kRounds = 40;
+
+// The log date (MM/DD/YY) of today, `days` later.
+std::string LogDate(int days) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_mday += days;
+  local.tm_hour = 12;  // away from any daylight-saving gap
+  std::mktime(&local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m/%d/%y", &local);
+  return text;
+}
+
+// The carried-over bytes: a pattern whose period (251) lines up with no record length.
+std::string CarriedPattern(unsigned char seed) {
+  std::string out(kCarriedBytes, '\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char>(seed + (i % 251) * 7);
+  }
+  return out;
+}
+
+// Starts the program in `dir`, its standard output going to `output`.
+pid_t StartProgram(const std::string& dir, const std::string& output) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+std::vector<std::string> TemporaryFiles(const BbsDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root())) {
+    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// One history file: its record length, the first ten records before the run, the
+// carried-over pattern, and where the caller's name and town stand in a record.
+struct History {
+  const char* path;
+  size_t record_length;
+  size_t from_offset;
+  std::string carried;
+  std::string records;  // the first ten records as they were last seen
+
+  size_t head() const { return 10 * record_length; }
+
+  // Whether `now` holds either `records` unchanged or `records` shifted by one with
+  // the caller in front; the carried-over bytes must be there byte for byte either way.
+  // Sets `shifted` to tell which.
+  ::testing::AssertionResult Check(const std::string& now, const std::string& name,
+                                   const std::string& from, bool* shifted) const {
+    if (now.size() != head() + carried.size()) {
+      return ::testing::AssertionFailure() << path << " is " << now.size() << " bytes";
+    }
+    if (now.compare(head(), std::string::npos, carried) != 0) {
+      return ::testing::AssertionFailure() << path << " lost bytes after the tenth record";
+    }
+    const std::string first = now.substr(0, head());
+    if (first == records) {
+      *shifted = false;
+      return ::testing::AssertionSuccess();
+    }
+    *shifted = true;
+    if (first.compare(record_length, std::string::npos, records, 0, head() - record_length) != 0) {
+      return ::testing::AssertionFailure() << path << ": records 2-10 are not the old 1-9";
+    }
+    if (first.compare(0, 18, name) != 0 || first.compare(from_offset, 18, from) != 0) {
+      return ::testing::AssertionFailure() << path << ": record 1 is not the caller";
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Each bulletin screen with the line it ends with.
+struct Screen {
+  const char* path;
+  std::string last_line;
+};
+
+TEST(KillTest, KilledRunsLeaveWholeFiles) {
+  BbsDir dir;
+  ConfigLines config;
+  DropLines drop;
+  drop[1] = "215";
+  drop[2] = "NEW CALLER";
+  // Entries for today and tomorrow, so a run that passes midnight still finds its call.
+  dir.Setup(config, drop,
+            testing::NewUserEntry("NEW CALLER", LogDate(0), 14) +
+                testing::NewUserEntry("NEW CALLER", LogDate(1), 1));
+  const std::string name = "NEW CALLER        ";
+  // Each run comes from a town of its own, so its record tells it from the others; the
+  // record holds the town filled out to 18 characters.
+  auto set_town = [&](const std::string& town) {
+    drop[9] = town;
+    dir.Write("Tribbs.sys", drop.Text());
+    return town + std::string(18 - town.size(), ' ');
+  };
+
+  History histories[] = {
+      {"Quorvane.dat", 56, 28, CarriedPattern(1), std::string(560, 'c')},
+      {"Quorvann.dat", 52, 18, CarriedPattern(2), std::string(520, 'n')},
+  };
+  for (History& h : histories) dir.Write(h.path, h.records + h.carried);
+
+  const Screen screens[] = {
+      {"SCREENS/LASTTEN.ans", Bytes("{ESC}[0m{ESC}[255D\r\n")},
+      {"SCREENS/LASTTEN.bbs", Bytes("\r\n{CD*78}\r\n")},
+      {"SCREENS/LASTTEN.rip", Bytes("\r\n!|#|#|#\r\n")},
+      {"SCREENS/LASTNEW.ans", Bytes("{ESC}[0m{ESC}[255D\r\n")},
+      {"SCREENS/LASTNEW.bbs", Bytes("\r\n{CD*77}\r\n")},
+      {"SCREENS/LASTNEW.rip", Bytes("\r\n!|#|#|#\r\n")},
+  };
+  const char* const appended[] = {"SCREENS/215.ans", "SCREENS/215.bbs", "SCREENS/215.rip",
+                                  "SCREENS/SYSOP.ans", "SCREENS/SYSOP.bbs"};
+  const std::string output = dir.Path("run-output.txt");
+
+  // How long the program takes, measured on the normal runs; each round's kill falls
+  // within the length of the run before it.
+  std::chrono::steady_clock::duration run_length{};
+  // A normal run: it succeeds and puts the caller in front of both histories.
+  auto normal_run = [&](int round) {
+    const std::string from = set_town("Normal run " + std::to_string(round));
+    std::vector<std::string> appended_before;
+    for (const char* path : appended) {
+      appended_before.push_back(dir.Exists(path) ? dir.Read(path) : std::string());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = WaitFor(StartProgram(dir.root(), output));
+    run_length = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string shown = dir.Read("run-output.txt");
+    ASSERT_EQ(shown.find("ERROR"), std::string::npos) << shown;
+    ASSERT_NE(shown.find("Done making Last Ten New Users Screen for Test BBS"), std::string::npos)
+        << shown;
+    for (History& h : histories) {
+      const std::string now = dir.Read(h.path);
+      bool shifted = false;
+      ASSERT_TRUE(h.Check(now, name, from, &shifted));
+      ASSERT_TRUE(shifted) << h.path << " did not gain the caller";
+      h.records = now.substr(0, h.head());
+    }
+    for (size_t i = 0; i < std::size(appended); ++i) {
+      const std::string now = dir.Read(appended[i]);
+      ASSERT_GT(now.size(), appended_before[i].size()) << appended[i];
+      ASSERT_TRUE(now.starts_with(appended_before[i])) << appended[i];
+    }
+  };
+
+  normal_run(-1);
+  if (HasFatalFailure()) return;
+  std::chrono::steady_clock::duration total_run_length{};
+
+  std::mt19937 random(20261222);
+  std::uniform_real_distribution<double> within(0.0, 1.0);
+  int killed = 0;
+  int finished_first = 0;
+  int left_temporary = 0;
+  int histories_shifted = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    std::vector<std::string> appended_before;
+    for (const char* path : appended) appended_before.push_back(dir.Read(path));
+
+    // The kills are spread over the whole length of a run, a stretch of it a round.
+    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
+        run_length * ((round + within(random)) / kRounds));
+    const std::string from = set_town("Killed run " + std::to_string(round));
+    pid_t pid = StartProgram(dir.root(), "/dev/null");
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    int status = WaitFor(pid);
+    if (WIFSIGNALED(status)) {
+      ++killed;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      ++finished_first;
+    }
+
+    for (History& h : histories) {
+      const std::string now = dir.Read(h.path);
+      bool shifted = false;
+      ASSERT_TRUE(h.Check(now, name, from, &shifted));
+      if (shifted) ++histories_shifted;
+      h.records = now.substr(0, h.head());
+    }
+    for (const Screen& screen : screens) {
+      const std::string now = dir.Read(screen.path);
+      ASSERT_TRUE(now.ends_with(screen.last_line)) << screen.path << " is cut short";
+    }
+    for (size_t i = 0; i < std::size(appended); ++i) {
+      ASSERT_TRUE(dir.Read(appended[i]).starts_with(appended_before[i])) << appended[i];
+    }
+    const std::vector<std::string> temporaries = TemporaryFiles(dir);
+    if (!temporaries.empty()) ++left_temporary;
+
+    // The next run goes through with whatever the killed one left behind.
+    normal_run(round);
+    if (HasFatalFailure()) return;
+    total_run_length += run_length;
+    for (const std::string& path : temporaries) std::filesystem::remove(path);
+  }
+  std::cout << "[ kill     ] " << kRounds << " rounds, a normal run taking "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(total_run_length).count() /
+                   kRounds
+            << " ms on average: " << killed << " killed, " << finished_first
+            << " finished before the kill, " << left_temporary
+            << " left a temporary file (killed mid-write), " << histories_shifted
+            << " history files already replaced when killed\n";
+  RecordProperty("rounds", kRounds);
+  RecordProperty("killed", killed);
+  RecordProperty("left_temporary", left_temporary);
+}
+
+}  // namespace
+}  // namespace quorvane
