@@ -4,7 +4,8 @@
 // the line, and so is a CR whose preceding byte in the file is such a LF. NUL bytes are
 // dropped. A Ctrl-Z or the physical end ends the file; the file is at its end only when
 // no byte is left or the next byte is a Ctrl-Z. Lines have no length limit: a line can
-// be streamed in pieces so that the caller holds only what it needs of it.
+// be streamed in pieces so that the caller holds only what it needs of it, and lines that
+// cannot begin with a given text can be passed over without being split at all.
 #pragma once
 
 #include <cstring>
@@ -75,6 +76,15 @@ class LineReader {
     }
   }
 
+  // Called between lines: passes over whole lines, each sure to begin with neither `first` nor
+  // `second` (its NUL bytes dropped, as ReadLine gives it). Stops at the start of a line
+  // that may begin with one of them, at a line it cannot decide from the buffer (one that
+  // holds a NUL or a Ctrl-Z near its start, or that is longer than the buffer), or at the
+  // end of the file; the next ReadLine reads that line, so a caller that checks each line
+  // it reads learns the same with or without the skip. Passes over nothing when a text
+  // is empty or holds a CR, LF, NUL or Ctrl-Z.
+  void SkipLinesNotStartingWith(std::string_view first, std::string_view second);
+
  private:
   static constexpr char kCtrlZ = '\x1a';
 
@@ -84,9 +94,14 @@ class LineReader {
     if (eof_) return false;
     pos_ = 0;
     len_ = file_.Read(buffer_.get(), kBlockSize);
+    clean_known_ = false;
     if (len_ == 0) eof_ = true;
     return len_ > 0;
   }
+
+  // Moves the unread bytes to the front of the buffer and reads until it is full or the
+  // file ends.
+  void Refill();
 
   // After a line-ending CR, a LF that follows belongs to that line end.
   void TakePendingLineFeed() {
@@ -104,6 +119,12 @@ class LineReader {
   bool eof_ = false;
   bool pending_lf_ = false;
   bool after_content_lf_ = false;
+  // The skip's note of where the first NUL or Ctrl-Z after clean_from_ lies in the
+  // buffer (clean_to_, or len_ when there is none), kept while the buffer holds the same
+  // bytes so that repeated skips do not look through the same bytes again.
+  bool clean_known_ = false;
+  size_t clean_from_ = 0;
+  size_t clean_to_ = 0;
 };
 
 }  // namespace quorvane

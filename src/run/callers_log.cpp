@@ -15,10 +15,23 @@ constexpr std::string_view kCarrierMarker = "LOSS OF CARRIER DETECTED!";
 constexpr size_t kSeparatorLength = 40;
 
 // What the scan keeps of a line: its first `keep` bytes and whether it is, as a whole,
-// the carrier line (spaces around the marker trimmed however many there are).
+// the carrier line (spaces around the marker trimmed however many there are). One probe
+// serves line after line, so reading a line allocates nothing once the prefix has grown.
 class LineProbe {
  public:
-  explicit LineProbe(size_t keep) : keep_(keep) {}
+  explicit LineProbe(size_t keep, bool watch_carrier = false)
+      : keep_(keep), watch_carrier_(watch_carrier) {
+    prefix_.reserve(keep);
+  }
+
+  // Reads the next line of `log` into the probe.
+  void Read(LineReader& log) {
+    length_ = 0;
+    prefix_.clear();
+    carrier_state_ = kLeading;
+    marker_length_ = 0;
+    log.ReadLine(*this);
+  }
 
   void operator()(std::string_view piece) {
     length_ += piece.size();
@@ -31,8 +44,11 @@ class LineProbe {
           carrier_state_ = kMarker;
           [[fallthrough]];
         case kMarker:
-          marker_ += c;
-          if (marker_.size() == kCarrierMarker.size()) carrier_state_ = kTrailing;
+          if (UpperCaseLetter(c) != kCarrierMarker[marker_length_]) {
+            carrier_state_ = kNot;
+            return;
+          }
+          if (++marker_length_ == kCarrierMarker.size()) carrier_state_ = kTrailing;
           break;
         case kTrailing:
           if (c != ' ') carrier_state_ = kNot;
@@ -43,7 +59,6 @@ class LineProbe {
     }
   }
 
-  void WatchCarrier() { watch_carrier_ = true; }
   const std::string& prefix() const { return prefix_; }
   // Characters `first` to `last` (1-based), as many of them as the line has.
   std::string_view Columns(size_t first, size_t last) const {
@@ -55,33 +70,27 @@ class LineProbe {
     return length_ == kSeparatorLength &&
            std::all_of(prefix_.begin(), prefix_.end(), [](char c) { return c == '*'; });
   }
-  bool IsCarrierLine() const {
-    return carrier_state_ == kTrailing && UpperCase(marker_) == kCarrierMarker;
-  }
+  bool IsCarrierLine() const { return carrier_state_ == kTrailing; }
   bool IsFailedPassword() const {
     return UpperCase(TrimSpaces(Columns(1, 32))) == kFailedPasswordMarker;
   }
 
  private:
   enum CarrierState { kLeading, kMarker, kTrailing, kNot };
+  static char UpperCaseLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   size_t keep_;
+  bool watch_carrier_;
   size_t length_ = 0;
   std::string prefix_;
-  bool watch_carrier_ = false;
   CarrierState carrier_state_ = kLeading;
-  std::string marker_;
+  size_t marker_length_ = 0;
 };
 
 // The prefix kept of an entry's lines: enough for the failed-password test (32
 // characters) and the separator test (41, to tell 40 asterisks from more).
 constexpr size_t kEntryKeep = 41;
-
-LineProbe ReadProbe(LineReader& log, size_t keep, bool watch_carrier = false) {
-  LineProbe probe(keep);
-  if (watch_carrier) probe.WatchCarrier();
-  log.ReadLine(probe);
-  return probe;
-}
 
 bool StartsWith(std::string_view text, std::string_view head, std::string_view tail) {
   return text.size() >= head.size() + tail.size() && text.substr(0, head.size()) == head &&
@@ -90,43 +99,53 @@ bool StartsWith(std::string_view text, std::string_view head, std::string_view t
 
 }  // namespace
 
-LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name,
-                             std::string_view alias, std::string_view log_date) {
+LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name, std::string_view alias,
+                             std::string_view log_date) {
   LogScanResult result;
   // The log-on line: name, marker, one character, the date.
-  const size_t logon_keep = std::max(user_name.size(), alias.size()) + kLogOnMarker.size() + 1 +
-                            log_date.size();
+  LineProbe logon(std::max(user_name.size(), alias.size()) + kLogOnMarker.size() + 1 +
+                  log_date.size());
+  LineProbe line(kEntryKeep);
+  LineProbe current(kEntryKeep, /*watch_carrier=*/true);
+  const std::string name_logon = std::string(user_name) + std::string(kLogOnMarker);
+  const std::string alias_logon = std::string(alias) + std::string(kLogOnMarker);
   for (;;) {
-    // Search for the caller's next log-on line of today.
+    // Search for the caller's next log-on line of today. The skip passes over only lines
+    // that begin with neither name and the marker, which this loop would pass over too.
     bool found = false;
-    while (!found && !log.AtEnd()) {
-      LineProbe line = ReadProbe(log, logon_keep);
+    for (;;) {
+      log.SkipLinesNotStartingWith(name_logon, alias_logon);
+      if (log.AtEnd()) break;
+      logon.Read(log);
       std::string_view name;
-      if (StartsWith(line.prefix(), user_name, kLogOnMarker)) {
+      if (StartsWith(logon.prefix(), user_name, kLogOnMarker)) {
         name = user_name;
-      } else if (StartsWith(line.prefix(), alias, kLogOnMarker)) {
+      } else if (StartsWith(logon.prefix(), alias, kLogOnMarker)) {
         name = alias;
       } else {
         continue;
       }
       size_t date_at = name.size() + kLogOnMarker.size() + 1;
-      found = line.prefix().size() >= date_at + log_date.size() &&
-              std::string_view(line.prefix()).substr(date_at, log_date.size()) == log_date;
+      if (logon.prefix().size() >= date_at + log_date.size() &&
+          std::string_view(logon.prefix()).substr(date_at, log_date.size()) == log_date) {
+        found = true;
+        break;
+      }
     }
     if (!found) break;
 
     // The entry: failed passwords, the passed-over line, the new-user test, the count.
-    LineProbe line = ReadProbe(log, kEntryKeep);
+    line.Read(log);
     int failed_passwords = 0;
     while (line.IsFailedPassword() && failed_passwords < 3) {
       ++failed_passwords;
-      line = ReadProbe(log, kEntryKeep);
+      line.Read(log);
     }
-    if (failed_passwords < 3) line = ReadProbe(log, kEntryKeep);
+    if (failed_passwords < 3) line.Read(log);
     if (UpperCase(line.Columns(5, 12)) == kNewUserMarker) {
       result.NewUserFlag = "Y";
-      ReadProbe(log, 0);
-      line = ReadProbe(log, kEntryKeep);
+      log.ReadLine([](std::string_view) {});
+      line.Read(log);
     } else {
       result.NewUserFlag = "N";
     }
@@ -135,10 +154,10 @@ LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name,
     // Carrier scan: the flag is "Y" when the line after a carrier line ends the scan.
     bool at_separator = false;
     while (!at_separator && !log.AtEnd()) {
-      LineProbe current = ReadProbe(log, kEntryKeep, /*watch_carrier=*/true);
+      current.Read(log);
       if (current.IsCarrierLine()) {
         result.DropCarrierFlag = "Y";
-        current = ReadProbe(log, kEntryKeep, /*watch_carrier=*/true);
+        current.Read(log);
       } else {
         result.DropCarrierFlag = "N";
       }
