@@ -44,7 +44,10 @@ void CheckPersonalFileName(const std::string& user_number) {
   }
 }
 
+// The template is copied as it stands when its target is opened, so a template that is
+// its own target is copied once.
 void CopyLines(InputFile& templ, const std::string& template_path, AppendFile& target) {
+  templ.StopAtCurrentEnd();
   LineReader reader(templ, template_path);
   while (!reader.AtEnd()) {
     reader.ReadLine([&target](std::string_view piece) { target.Write(piece); });

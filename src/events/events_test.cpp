@@ -74,6 +74,16 @@ TEST(AppendTemplate, AppendRuleOnTheTarget) {
   }
 }
 
+TEST(AppendTemplate, TemplateThatIsItsOwnTargetIsCopiedOnce) {
+  // Longer than any write buffer, so appended bytes reach the file while it is read.
+  const std::string art = std::string(70000, '#') + "\r\n" + std::string(70000, '=') + "\r\n";
+  BbsDir dir;
+  dir.Write("self.ans", art);
+  FileSystem fs(dir.root());
+  AppendTemplate(fs, "SELF.ANS", "self.ans");
+  EXPECT_EQ(dir.Read("self.ans"), art + art);
+}
+
 TEST(AppendTemplate, MissingTemplateLeavesTheTargetUncreated) {
   BbsDir dir;
   FileSystem fs(dir.root());

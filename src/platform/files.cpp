@@ -289,13 +289,18 @@ InputFile::~InputFile() { Abandon(); }
 size_t InputFile::Read(char* buffer, size_t n) {
   if (fd_ < 0) FailOther("read of closed file " + path_);
   CountOperation("read", path_);
+  if (read_limit_ - read_ < n) n = static_cast<size_t>(read_limit_ - read_);
+  if (n == 0) return 0;
   ssize_t got;
   do {
     got = ::read(fd_, buffer, n);
   } while (got < 0 && errno == EINTR);
   if (got < 0) FailOs("cannot read", path_);
+  read_ += static_cast<std::uint64_t>(got);
   return static_cast<size_t>(got);
 }
+
+void InputFile::StopAtCurrentEnd() { read_limit_ = Size(); }
 
 size_t InputFile::ReadAt(std::uint64_t offset, char* buffer, size_t n) {
   if (fd_ < 0) FailOther("read of closed file " + path_);

@@ -97,6 +97,9 @@ class InputFile : public OpenHandle {
   // (or none) at the end of the file.
   size_t ReadAt(std::uint64_t offset, char* buffer, size_t n);
   std::uint64_t Size();
+  // From now on Read ends where the file ends now: bytes added to it later (it may be the
+  // very file being appended to) are not read.
+  void StopAtCurrentEnd();
   void Close();
   void Abandon() override;
 
@@ -104,6 +107,8 @@ class InputFile : public OpenHandle {
   FileSystem& fs_;
   std::string path_;
   int fd_ = -1;
+  std::uint64_t read_ = 0;                 // bytes taken by Read so far
+  std::uint64_t read_limit_ = UINT64_MAX;  // where Read stops
 };
 
 // A whole-file replacement: the bytes go to a temporary file in the target's directory
