@@ -17,5 +17,48 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build directory of its own.
+SANITIZE_BUILD ?= build-asan
+SANITIZE_CXX ?= clang++-14
+
+.PHONY: test-sanitize
+
+test-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD)
+
+# ---- Fuzzing: libFuzzer harnesses in fuzz/, built with clang in a build directory of
+# their own, each run for FUZZ_SECONDS over a copy of its seed corpus (fuzz/run.sh).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++-14
+
+.PHONY: fuzz fuzz-short fuzz-build
+
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DQUORVANE_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-short:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+# ---- Benchmark of the callers-log scan: a whole run against grep and wc on large logs,
+# peak memory, and the micro-benchmarks when Google Benchmark is installed (bench/run.sh).
+# A quick run: make bench BENCH_SIZES="10M 100M".
+.PHONY: bench
+
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start
+	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
+	bench/run.sh $(BUILD)

@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The callers-log benchmark: a whole run of the program on BBS directories with large
+# logs, against `grep -c -F " logged on at"` and `wc -l` over the same (warm) log.
+#
+#   bench/run.sh [BUILD_DIR]            (default: build; `make bench` passes it)
+#
+# Environment:
+#   BENCH_SIZES  the logs to measure (default "10M 100M 1G 1G-line"): a size with K, M or G,
+#                or a size with "-line" for a log of one line without CR of that size
+#   BENCH_DIR    where the BBS directories and logs go (default BUILD_DIR/bench)
+#   BENCH_REPS   timed repetitions of each command, the median is shown (default 5)
+#   BENCH_MICRO  0 to leave out the micro-benchmarks (scan_benchmark) at the end
+#
+# Each BBS directory is a copy of examples/bbs with a generated LOGS/callers.log and
+# Tribbs.sys; the generator's expected.txt says what the scan must find, and every timed
+# run is checked against it: the status screen's "Total Calls today:" (row 19) and event
+# lines (rows 20-22), and record 1 of Quorvane.dat (New at offset 46, Calls at 47-48
+# little-endian, DropCarrier at 49). The logs are made again when the date has changed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build_arg=${1:-build}
+[[ -d $build_arg ]] || { echo "bench: build directory '$build_arg' not found" >&2; exit 1; }
+build=$(cd "$build_arg" && pwd)
+sizes=${BENCH_SIZES:-10M 100M 1G 1G-line}
+bench_dir=${BENCH_DIR:-$build/bench}
+reps=${BENCH_REPS:-5}
+micro=${BENCH_MICRO:-1}
+
+program=$build/quorvane
+timer=$build/bench_timer
+gen=$build/bench_gen
+start_only=$build/bench_process_start
+for tool in "$program" "$timer" "$gen" "$start_only"; do
+  [[ -x $tool ]] || { echo "bench: $tool not built (run: make bench)" >&2; exit 1; }
+done
+mkdir -p "$bench_dir"
+bench_dir=$(cd "$bench_dir" && pwd)
+today=$(date +%m/%d/%y)
+
+bytes_of() {  # 10M -> 10485760
+  local n=${1%[KkMmGg]} unit=${1: -1}
+  case $unit in
+    K | k) echo $((n << 10)) ;;
+    M | m) echo $((n << 20)) ;;
+    G | g) echo $((n << 30)) ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# ---- disk space ----------------------------------------------------------------------
+need=0
+for size in $sizes; do
+  dir=$bench_dir/$size
+  if [[ ! -f $dir/expected.txt ]] || ! grep -qx "date=$today" "$dir/expected.txt"; then
+    need=$((need + $(bytes_of "${size%-line}")))
+  fi
+done
+avail=$(($(df -Pk "$bench_dir" | awk 'NR == 2 { print $4 }') * 1024))
+if ((need > 0 && need + (256 << 20) > avail)); then
+  echo "bench: the logs need $((need >> 20)) MiB in $bench_dir, only $((avail >> 20)) MiB free" >&2
+  echo "bench: set BENCH_DIR to a roomier place or BENCH_SIZES to smaller logs" >&2
+  exit 1
+fi
+
+# ---- the BBS directories ---------------------------------------------------------------
+fresh_bbs() {  # a copy of the example BBS without its calls
+  rm -rf "$1"
+  cp -R "$root/examples/bbs" "$1"
+  rm -rf "$1/calls"
+}
+
+# What Quorvane writes; removed before every run so that each run starts alike.
+clear_outputs() {
+  rm -f "$1"/Quorvane.dat "$1"/Quorvann.dat "$1"/Quorvane.lck
+  find "$1/SCREENS" -type f ! -name .keep -delete
+}
+
+# The example BBS after its day of calls, with the last call's drop file.
+example=$bench_dir/example
+fresh_bbs "$example"
+for entry in "$root"/examples/bbs/calls/*/entry.log; do
+  sed "s#12/22/26#$today#g" "$entry" >>"$example/LOGS/callers.log"
+done
+last_call=$(ls -d "$root"/examples/bbs/calls/*/ | tail -n 1)
+cp "$last_call/Tribbs.sys" "$example/Tribbs.sys"
+printf 'date=%s\nlog_bytes=%s\nfound=1\nnew=Y\ndrop=N\ncaller_calls=1\ntotal_calls=13\n' \
+  "$today" "$(stat -c %s "$example/LOGS/callers.log")" >"$example/expected.txt"
+
+for size in $sizes; do
+  dir=$bench_dir/$size
+  if [[ -f $dir/expected.txt ]] && grep -qx "date=$today" "$dir/expected.txt"; then continue; fi
+  echo "bench: writing the $size log in $dir" >&2
+  fresh_bbs "$dir"
+  if [[ $size == *-line ]]; then
+    "$gen" "$dir" "${size%-line}" --single-line
+  else
+    "$gen" "$dir" "$size"
+  fi
+done
+
+# ---- measuring -----------------------------------------------------------------------
+expect() { sed -n "s/^$2=//p" "$1/expected.txt"; }
+
+# Checks one run's status screen and Quorvane.dat against expected.txt; prints the fault.
+check_run() {
+  local dir=$1 out=$2 found
+  found=$(expect "$dir" found)
+  if [[ $found == 0 ]]; then
+    grep -q "There have been no calls today" "$out" || { echo "no 'no calls today' line"; return; }
+    [[ ! -e $dir/Quorvane.dat ]] || { echo "Quorvane.dat written"; return; }
+    return
+  fi
+  local total events record new calls drop
+  total=$(sed -n '19p' "$out" | sed -n 's/.*Total Calls today: *\([0-9-]*\).*/\1/p')
+  [[ $total == "$(expect "$dir" total_calls)" ]] || { echo "row 19 shows total '$total'"; return; }
+  events=$(sed -n '20,22p' "$out")
+  if [[ $events == *"New User"* ]]; then new=Y; else new=N; fi
+  [[ $new == "$(expect "$dir" new)" ]] || { echo "rows 20-22 say new user $new"; return; }
+  if [[ $events == *"Dropped Carrier"* ]]; then drop=Y; else drop=N; fi
+  [[ $drop == "$(expect "$dir" drop)" ]] || { echo "rows 20-22 say dropped carrier $drop"; return; }
+  [[ -f $dir/Quorvane.dat ]] || { echo "no Quorvane.dat"; return; }
+  record=$(od -An -tx1 -j46 -N4 "$dir/Quorvane.dat" | tr -d ' \n')  # New, Calls (2), DropCarrier
+  new=$(printf "\\x${record:0:2}")
+  calls=$((16#${record:4:2}${record:2:2}))
+  drop=$(printf "\\x${record:6:2}")
+  [[ $new == "$(expect "$dir" new)" ]] || { echo "record 1 New '$new'"; return; }
+  [[ $calls == "$(expect "$dir" caller_calls)" ]] || { echo "record 1 Calls $calls"; return; }
+  [[ $drop == "$(expect "$dir" drop)" ]] || { echo "record 1 DropCarrier '$drop'"; return; }
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+max() { sort -g | tail -n 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Runs the program in `dir` `reps` times after one warm-up run; sets q_wall, q_cpu (user +
+# system, median) and q_rss (peak), and `faults` to what the checks found.
+measure_program() {
+  local dir=$1 n=$2 i line
+  : >"$tmp/q_wall"; : >"$tmp/q_cpu"; : >"$tmp/q_rss"
+  faults=""
+  for ((i = 0; i <= n; i++)); do
+    clear_outputs "$dir"
+    line=$(cd "$dir" && "$timer" "$tmp/out" "$program")
+    local fault
+    fault=$(check_run "$dir" "$tmp/out")
+    [[ -z $fault ]] || faults="$faults${faults:+; }$fault"
+    ((i > 0)) || continue  # the first run warms the page cache
+    read -r wall user sys rss status <<<"$line"
+    echo "$wall" >>"$tmp/q_wall"
+    echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/q_cpu"
+    echo "$rss" >>"$tmp/q_rss"
+  done
+  q_wall=$(median <"$tmp/q_wall")
+  q_cpu=$(median <"$tmp/q_cpu")
+  q_rss=$(max <"$tmp/q_rss")
+}
+
+measure_tool() {  # median wall time of a command over `reps` runs after one warm-up
+  local n=$1 i
+  shift
+  : >"$tmp/t_wall"
+  for ((i = 0; i <= n; i++)); do
+    read -r wall _ <<<"$("$timer" "$tmp/tool_out" "$@")"
+    ((i > 0)) && echo "$wall" >>"$tmp/t_wall"
+  done
+  median <"$tmp/t_wall"
+}
+
+echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+echo "Date $today; each time is the median of $reps runs on a warm log (wall clock, whole process)"
+echo
+
+# The example BBS and the cost of a process start.
+measure_program "$example" $((reps * 4))
+example_rss=$q_rss
+example_cpu=$q_cpu
+example_wall=$q_wall
+example_faults=$faults
+: >"$tmp/s_cpu"
+for ((i = 0; i <= reps * 4; i++)); do
+  read -r _ user sys _ <<<"$("$timer" /dev/null "$start_only")"
+  ((i > 0)) && echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/s_cpu"
+done
+start_cpu=$(median <"$tmp/s_cpu")
+
+printf '%-9s %11s %10s %10s %10s %8s %8s %10s %9s  %s\n' \
+  size "log bytes" quorvane_s grep_s wc_s q/grep q/wc "peak RSS" "RSS-ex" check
+printf '%-9s %11s %10s %10s %10s %8s %8s %7s KiB %5s KiB  %s\n' \
+  example "$(expect "$example" log_bytes)" "$example_wall" - - - - "$example_rss" 0 \
+  "${example_faults:-ok}"
+
+big=0
+worst_grep=0
+worst_wc=0
+worst_rss=0
+all_ok=1
+[[ -z $example_faults ]] || all_ok=0
+for size in $sizes; do
+  dir=$bench_dir/$size
+  log=$dir/LOGS/callers.log
+  measure_program "$dir" "$reps"
+  grep_s=$(measure_tool "$reps" grep -c -F " logged on at" "$log")
+  wc_s=$(measure_tool "$reps" wc -l "$log")
+  ratio_grep=$(awk -v a="$q_wall" -v b="$grep_s" 'BEGIN { printf "%.2f", a / b }')
+  ratio_wc=$(awk -v a="$q_wall" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
+  rss_over=$((q_rss - example_rss))
+  printf '%-9s %11s %10s %10s %10s %8s %8s %7s KiB %5s KiB  %s\n' \
+    "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$grep_s" "$wc_s" "$ratio_grep" "$ratio_wc" \
+    "$q_rss" "$rss_over" "${faults:-ok}"
+  [[ -z $faults ]] || all_ok=0
+  # The time targets are for logs of 1 GiB; below that the run's fixed cost (start, the
+  # bulletins and histories written and flushed to disk) weighs in.
+  if (($(bytes_of "${size%-line}") >= 1 << 30)); then
+    big=1
+    worst_grep=$(awk -v a="$ratio_grep" -v b="$worst_grep" 'BEGIN { print (a > b) ? a : b }')
+    worst_wc=$(awk -v a="$ratio_wc" -v b="$worst_wc" 'BEGIN { print (a > b) ? a : b }')
+  fi
+  ((rss_over > worst_rss)) && worst_rss=$rss_over
+done
+
+beyond=$(awk -v a="$example_cpu" -v b="$start_cpu" 'BEGIN { printf "%.2f", (a - b) * 1000 }')
+verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
+time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 1G)"; fi; }
+echo
+echo "Example BBS: $(awk -v a="$example_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms CPU a run," \
+  "a bare process start $(awk -v a="$start_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms:" \
+  "$beyond ms beyond the start"
+echo "Targets:"
+echo "  quorvane/grep <= 1.0 on 1G logs:          worst $worst_grep  $(time_verdict "$worst_grep <= 1.0")"
+echo "  quorvane/wc <= 2.0 on 1G logs:            worst $worst_wc  $(time_verdict "$worst_wc <= 2.0")"
+echo "  peak RSS <= example + 1024 KiB, all logs: worst +$worst_rss KiB  $(verdict "$worst_rss <= 1024")"
+echo "  example run < 1 ms CPU beyond the start:  $beyond ms  $(verdict "$beyond < 1.0")"
+echo "  scan results checked on every run:        $( ((all_ok)) && echo ok || echo FAULTS)"
+
+if [[ $micro != 0 && -x $build/scan_benchmark ]]; then
+  echo
+  echo "Micro-benchmarks (scan_benchmark):"
+  "$build/scan_benchmark" --benchmark_min_time=0.5 2>&1 | grep -v '^\*\*\*WARNING'
+fi
+((all_ok))
