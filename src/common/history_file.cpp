@@ -29,9 +29,9 @@ std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_
   for (const std::string& record : records) out.Write(record);
   if (old) {
     // Records after the tenth go over as they are, in blocks.
-    std::string block(256 * 1024, '\0');
     std::uint64_t offset = 10 * record_length;
-    for (;;) {
+    std::string block(old->Size() > offset ? 256 * 1024 : 0, '\0');
+    while (!block.empty()) {
       size_t n = old->ReadAt(offset, block.data(), block.size());
       if (n == 0) break;
       out.Write(std::string_view(block.data(), n));
