@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/bbs_dir.h"
+#include "tests/support/program.h"
 
 namespace quorvane {
 namespace {
@@ -139,7 +140,7 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   BbsDir dir;
   ConfigLines config;
   config[1] = "Night Owl";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", Strftime("%m/%d/%y"), 7));
+  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7));
   Output out = RunBinary(dir.root());
   EXPECT_EQ(out.status, 0);
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +

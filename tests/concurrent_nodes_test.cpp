@@ -20,6 +20,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/program.h"
 
 namespace quorvane {
 namespace {
@@ -29,21 +30,12 @@ using testing::BbsDir;
 using testing::Bytes;
 using testing::ConfigLines;
 using testing::DropLines;
+using testing::LogDate;
+using testing::StartProgram;
+using testing::TemporaryFiles;
+using testing::WaitFor;
 
 constexpr int kNodes = 8;
-
-// The log date (MM/DD/YY) of today, `days` later.
-std::string LogDate(int days) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  local.tm_mday += days;
-  local.tm_hour = 12;  // away from any daylight-saving gap
-  std::mktime(&local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
-}
 
 std::string Padded(const std::string& text, size_t width) {
   return text + std::string(width - text.size(), ' ');
@@ -195,26 +187,9 @@ const Screen kScreens[] = {
   return ::testing::AssertionSuccess();
 }
 
-// Starts the program in `dir`, its standard output going to `output`.
-pid_t StartProgram(const std::string& dir, const std::string& output) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) _exit(126);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
 // Waits for the run and checks that it ended normally and showed no error.
 ::testing::AssertionResult Finished(pid_t pid, const std::string& output) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitFor(pid);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return ::testing::AssertionFailure() << "run ended with status " << status;
   }
@@ -242,14 +217,6 @@ bool HasEnded(pid_t pid) {
   std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   size_t name_end = stat.rfind(')');
   return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
-}
-
-std::vector<std::string> TemporaryFiles(const std::string& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 std::string Record(const std::string& history, size_t length, size_t n) {
@@ -290,7 +257,7 @@ TEST(ConcurrentNodes, RunsOnOneDirectoryTakeTurns) {
     std::vector<std::string> outputs;
     for (int k = 0; k < kNodes; ++k) {
       outputs.push_back(dir.Path("run-" + std::to_string(k) + ".txt"));
-      runs.push_back(StartProgram(dir.root(), outputs.back()));
+      runs.push_back(StartProgram(QUORVANE_BINARY, dir.root(), outputs.back()));
     }
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (pid_t pid : runs) {
@@ -403,7 +370,7 @@ TEST(ConcurrentNodes, NodesSharingScreenDirNeverMixTheirNotices) {
     }
     std::vector<pid_t> runs;
     for (int k = 0; k < kNodes; ++k) {
-      runs.push_back(StartProgram(nodes[k].root(), nodes[k].Path("run.txt")));
+      runs.push_back(StartProgram(QUORVANE_BINARY, nodes[k].root(), nodes[k].Path("run.txt")));
     }
     if (held >= 0) {
       // Every node has come to the notification file (or, not waiting for the lock,

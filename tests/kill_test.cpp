@@ -18,6 +18,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/program.h"
 
 namespace quorvane {
 namespace {
@@ -26,23 +27,14 @@ using testing::BbsDir;
 using testing::Bytes;
 using testing::ConfigLines;
 using testing::DropLines;
+using testing::LogDate;
+using testing::StartProgram;
+using testing::TemporaryFiles;
+using testing::WaitFor;
 
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
 constexpr int kRounds = 40;
-
-// The log date (MM/DD/YY) of today, `days` later.
-std::string LogDate(int days) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  local.tm_mday += days;
-  local.tm_hour = 12;  // away from any daylight-saving gap
-  std::mktime(&local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
-}
 
 // The carried-over bytes: a pattern whose period (251) lines up with no record length.
 std::string CarriedPattern(unsigned char seed) {
@@ -51,36 +43,6 @@ std::string CarriedPattern(unsigned char seed) {
     out[i] = static_cast<char>(seed + (i % 251) * 7);
   }
   return out;
-}
-
-// Starts the program in `dir`, its standard output going to `output`.
-pid_t StartProgram(const std::string& dir, const std::string& output) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) _exit(126);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
-std::vector<std::string> TemporaryFiles(const BbsDir& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root())) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 // One history file: its record length, the first ten records before the run, the
@@ -175,7 +137,7 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
       appended_before.push_back(dir.Exists(path) ? dir.Read(path) : std::string());
     }
     const auto start = std::chrono::steady_clock::now();
-    int status = WaitFor(StartProgram(dir.root(), output));
+    int status = WaitFor(StartProgram(QUORVANE_BINARY, dir.root(), output));
     run_length = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string shown = dir.Read("run-output.txt");
@@ -215,7 +177,7 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
         run_length * ((round + within(random)) / kRounds));
     const std::string from = set_town("Killed run " + std::to_string(round));
-    pid_t pid = StartProgram(dir.root(), "/dev/null");
+    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), "/dev/null");
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
     int status = WaitFor(pid);
@@ -240,7 +202,7 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
     for (size_t i = 0; i < std::size(appended); ++i) {
       ASSERT_TRUE(dir.Read(appended[i]).starts_with(appended_before[i])) << appended[i];
     }
-    const std::vector<std::string> temporaries = TemporaryFiles(dir);
+    const std::vector<std::string> temporaries = TemporaryFiles(dir.root());
     if (!temporaries.empty()) ++left_temporary;
 
     // The next run goes through with whatever the killed one left behind.
