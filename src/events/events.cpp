@@ -74,9 +74,13 @@ NoticeValues NoticeOf(const RunState& run) {
                       c.BaudRate};
 }
 
-void AppendNotice(RunState& run, const std::string& extension, const std::string& notice) {
+using NoticeRenderer = std::string (*)(const NoticeValues&, Clock&);
+
+// The notice is made once its file is open, so its date and time are those of the
+// writing, also when another node held the file for a while.
+void AppendNotice(RunState& run, const std::string& extension, NoticeRenderer render) {
   AppendFile file(run.files(), run.config.ScreenDir + run.config.NotifyBaseName + extension);
-  file.Write(notice);
+  file.Write(render(NoticeOf(run), run.clock()));
   file.Close();
 }
 
@@ -102,17 +106,15 @@ void AppendTemplate(FileSystem& fs, const std::string& template_path,
 void NewUserEvent(RunState& run) {
   run.Install(kNewUserScreensHandler);
   RunEvent(run, kWelcomeCopies);
-  const NoticeValues values = NoticeOf(run);
-  AppendNotice(run, ".ans", NewUserNoticeAnsi(values, run.clock()));
-  AppendNotice(run, ".bbs", NewUserNoticePlain(values, run.clock()));
+  AppendNotice(run, ".ans", NewUserNoticeAnsi);
+  AppendNotice(run, ".bbs", NewUserNoticePlain);
 }
 
 void DropCarrierEvent(RunState& run) {
   run.Install(kDropCarrierScreensHandler);
   RunEvent(run, kDropCarrierCopies);
-  const NoticeValues values = NoticeOf(run);
-  AppendNotice(run, ".ans", DropCarrierNoticeAnsi(values, run.clock()));
-  AppendNotice(run, ".bbs", DropCarrierNoticePlain(values, run.clock()));
+  AppendNotice(run, ".ans", DropCarrierNoticeAnsi);
+  AppendNotice(run, ".bbs", DropCarrierNoticePlain);
 }
 
 }  // namespace quorvane
