@@ -147,6 +147,8 @@ bool HasAvx2() {
 }
 #endif
 
+LineReader::SkipSearch skip_search = LineReader::SkipSearch::kFastest;
+
 // The first position below `limit` where a line begins with `first` or `second`, the
 // texts lying wholly before `end`; `limit` when there is none. w[0] begins a line and
 // w[0, end) holds no NUL or Ctrl-Z.
@@ -156,9 +158,14 @@ size_t FindLineBeginningWith(const char* w, size_t end, size_t limit, std::strin
   if (LineBeginsWithText(w, end, 0, first, second)) return 0;
   size_t i = 1;
 #if defined(QUORVANE_X86_SIMD)
-  const size_t found = HasAvx2() ? SearchAvx2(w, end, limit, first, second, i)
-                                 : SearchSse2(w, end, limit, first, second, i);
-  if (found < limit) return found;
+  using Search = LineReader::SkipSearch;
+  if (skip_search != Search::kBytes) {
+    const bool avx2 =
+        skip_search == Search::kAvx2 || (skip_search == Search::kFastest && HasAvx2());
+    const size_t found = avx2 ? SearchAvx2(w, end, limit, first, second, i)
+                              : SearchSse2(w, end, limit, first, second, i);
+    if (found < limit) return found;
+  }
 #endif
   for (; i < limit; ++i) {
     if ((w[i - 1] == kCr || w[i - 1] == kLf) && LineBeginsWithText(w, end, i, first, second)) {
@@ -187,6 +194,16 @@ bool Skippable(std::string_view text) {
 }
 
 }  // namespace
+
+bool LineReader::UseSkipSearch(SkipSearch search) {
+#if defined(QUORVANE_X86_SIMD)
+  if (search == SkipSearch::kAvx2 && !HasAvx2()) return false;
+#else
+  if (search == SkipSearch::kSse2 || search == SkipSearch::kAvx2) return false;
+#endif
+  skip_search = search;
+  return true;
+}
 
 void LineReader::Refill() {
   const size_t unread = len_ - pos_;

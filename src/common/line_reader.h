@@ -85,6 +85,12 @@ class LineReader {
   // is empty or holds a CR, LF, NUL or Ctrl-Z.
   void SkipLinesNotStartingWith(std::string_view first, std::string_view second);
 
+  // The ways the skip can search a block: the fastest the processor has, or (for tests
+  // of each one) plain byte by byte, SSE2 or AVX2. Returns false when the processor
+  // lacks the one asked for, and keeps the one in use.
+  enum class SkipSearch { kFastest, kBytes, kSse2, kAvx2 };
+  static bool UseSkipSearch(SkipSearch search);
+
  private:
   static constexpr char kCtrlZ = '\x1a';
 

@@ -260,10 +260,17 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
       {"JOHN DOE", "JD"},       {"JD", "JOHN DOE"}, {"JOHN DOE", ""},
       {"JOHN DOE", "JOHN DOE"}, {"A", "AB"},        {"JOHN\nDOE", "JD"},
   };
+  // Every search the skip can use on this processor gets its share of the rounds.
+  std::vector<LineReader::SkipSearch> searches;
+  for (auto search : {LineReader::SkipSearch::kFastest, LineReader::SkipSearch::kBytes,
+                      LineReader::SkipSearch::kSse2, LineReader::SkipSearch::kAvx2}) {
+    if (LineReader::UseSkipSearch(search)) searches.push_back(search);
+  }
   LogMaker maker(19940105);
   int found = 0;
   int failed = 0;
   for (int round = 0; round < 360; ++round) {
+    LineReader::UseSkipSearch(searches[(round / 6) % searches.size()]);
     const auto& caller = kCallers[round % 6];
     const std::string user = caller.user;
     const std::string alias = caller.alias;
@@ -281,11 +288,12 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << log.size() << " bytes");
     const Result want = PlainScan(Lines(), user, alias);
     const Result got = Scan(user, alias);
-    EXPECT_EQ(got, want);
-    if (::testing::Test::HasFailure()) return;
+    EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
+    if (::testing::Test::HasFailure()) break;
     found += want.scan.found;
     failed += want.fails;
   }
+  LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);
   // The logs held what the comparison needs: entries found, and entries cut short.
   EXPECT_GT(found, 100);
   EXPECT_GT(failed, 5);
