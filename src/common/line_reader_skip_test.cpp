@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +8,7 @@
 #include "common/line_reader.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/file_test.h"
 
 namespace quorvane {
 namespace {
@@ -19,37 +17,14 @@ using ::quorvane::testing::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
-class LineSkipTest : public ::testing::Test {
+class LineSkipTest : public testing::FileTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "line_skip.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs_ = std::make_unique<FileSystem>(dir_, [](char) { return std::string(); });
-  }
-  void TearDown() override {
-    fs_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  void WriteFile(const std::string& bytes) {
-    std::ofstream out(std::filesystem::path(dir_) / "case.txt", std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
-
-  // Every line of the file, read one by one.
-  std::vector<std::string> AllLines() {
-    InputFile file(*fs_, "case.txt");
-    LineReader reader(file, "case.txt");
-    std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    return lines;
-  }
+  void WriteFile(const std::string& bytes) { FileTest::WriteFile("case.txt", bytes); }
+  std::vector<std::string> AllLines() { return FileTest::AllLines("case.txt"); }
 
   // The lines read when every read follows a skip, as the log search reads them.
   std::vector<std::string> LinesAfterSkips(std::string_view first, std::string_view second) {
-    InputFile file(*fs_, "case.txt");
+    InputFile file(fs_, "case.txt");
     LineReader reader(file, "case.txt");
     std::vector<std::string> lines;
     for (;;) {
@@ -59,9 +34,6 @@ class LineSkipTest : public ::testing::Test {
     }
     return lines;
   }
-
-  std::string dir_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 bool BeginsWith(const std::string& line, std::string_view text) {

@@ -1,16 +1,14 @@
 #include "common/line_reader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/file_test.h"
 
 namespace quorvane {
 namespace {
@@ -20,27 +18,8 @@ using ::quorvane::testing::Bytes;
 constexpr size_t kBlock = LineReader::kBlockSize;
 
 // Each test reads files from a directory of its own.
-class LineReaderTest : public ::testing::Test {
+class LineReaderTest : public testing::FileTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "line_reader.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs_ = std::make_unique<FileSystem>(dir_, [](char) { return std::string(); });
-  }
-  void TearDown() override {
-    fs_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(std::filesystem::path(dir_) / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
-
-  std::string dir_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 // Shows a line with its control bytes visible, for failure messages.
@@ -146,7 +125,7 @@ TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
   for (const LineCase& c : LineCases()) {
     SCOPED_TRACE(c.name);
     WriteFile("case.txt", c.bytes);
-    InputFile file(*fs_, "case.txt");
+    InputFile file(fs_, "case.txt");
     LineReader reader(file, "case.txt");
     for (size_t i = 0; i < c.lines.size(); ++i) {
       ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
@@ -170,7 +149,7 @@ TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
   for (const LineCase& c : LineCases()) {
     SCOPED_TRACE(c.name);
     WriteFile("case.txt", c.bytes);
-    InputFile file(*fs_, "case.txt");
+    InputFile file(fs_, "case.txt");
     LineReader reader(file, "case.txt");
     // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
     for (size_t i = 0; i < c.lines.size(); ++i) {

@@ -2,12 +2,9 @@
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
 // reading buffer's boundaries.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "run/callers_log.h"
+#include "tests/support/file_test.h"
 
 namespace quorvane {
 namespace {
@@ -206,36 +204,13 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-class CallersLogFastTest : public ::testing::Test {
+class CallersLogFastTest : public testing::FileTest {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "callers_log_fast.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs_ = std::make_unique<FileSystem>(dir_, [](char) { return std::string(); });
-  }
-  void TearDown() override {
-    fs_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
-  void Write(const std::string& log) {
-    std::ofstream out(std::filesystem::path(dir_) / "callers.log", std::ios::binary);
-    out.write(log.data(), static_cast<std::streamsize>(log.size()));
-    ASSERT_TRUE(out.good());
-  }
-
-  std::vector<std::string> Lines() {
-    InputFile file(*fs_, "callers.log");
-    LineReader reader(file, "callers.log");
-    std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    return lines;
-  }
+  void Write(const std::string& log) { WriteFile("callers.log", log); }
+  std::vector<std::string> Lines() { return AllLines("callers.log"); }
 
   Result Scan(const std::string& user, const std::string& alias) {
-    InputFile file(*fs_, "callers.log");
+    InputFile file(fs_, "callers.log");
     LineReader reader(file, "callers.log");
     Result r;
     try {
@@ -246,9 +221,6 @@ class CallersLogFastTest : public ::testing::Test {
     }
     return r;
   }
-
-  std::string dir_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {

@@ -1,11 +1,8 @@
 #include "run/callers_log.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/line_reader.h"
@@ -13,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/file_test.h"
 
 namespace quorvane {
 namespace {
@@ -108,27 +106,12 @@ struct ScanCase {
 const char kJohn[] = "JOHN DOE";
 const char kJohnAlias[] = "JD";
 
-class CallersLogTest : public ::testing::Test {
+class CallersLogTest : public testing::FileTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "callers_log.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs_ = std::make_unique<FileSystem>(dir_, [](char) { return std::string(); });
-  }
-  void TearDown() override {
-    fs_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-
   void Check(const ScanCase& c) {
     SCOPED_TRACE(c.name);
-    {
-      std::ofstream out(std::filesystem::path(dir_) / "callers.log", std::ios::binary);
-      out.write(c.log.data(), static_cast<std::streamsize>(c.log.size()));
-      ASSERT_TRUE(out.good());
-    }
-    InputFile file(*fs_, "callers.log");
+    WriteFile("callers.log", c.log);
+    InputFile file(fs_, "callers.log");
     LineReader reader(file, "callers.log");
     if (c.want.fails) {
       try {
@@ -152,9 +135,6 @@ class CallersLogTest : public ::testing::Test {
     EXPECT_EQ(got.CallerCallsToday, c.want.caller_calls);
     EXPECT_EQ(got.TotalCallsToday, c.want.total_calls);
   }
-
-  std::string dir_;
-  std::unique_ptr<FileSystem> fs_;
 };
 
 TEST_F(CallersLogTest, EntryLayout) {
