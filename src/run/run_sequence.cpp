@@ -16,12 +16,6 @@ constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Scr
 constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";        // 38
 constexpr std::string_view kClosingLine = "Made to run once by your BBS after each call";  // 44
 
-void WriteAt(RunState& run, int row, int column, std::string_view text) {
-  run.console().MoveTo(row, column);
-  run.console().Write(text);
-  run.console().LineEnd();
-}
-
 // Fills LogScanResult into CallerInfo; false when the caller has no log-on today.
 bool ScanLog(RunState& run) {
   run.Install(kCallersLogHandler);
@@ -49,8 +43,9 @@ void Dispatch(RunState& run) {
   bool drop_carrier_done = false;
   bool new_user_bulletin_done = false;
   for (;;) {
-    const std::string is_new = UpperCase(PlainCells(run.callers[0]).New);
-    const std::string dropped = UpperCase(PlainCells(run.callers[0]).DropCarrier);
+    const CallerCells newest = PlainCells(run.callers[0]);
+    const std::string is_new = UpperCase(newest.New);
+    const std::string dropped = UpperCase(newest.DropCarrier);
     if (is_new == "Y" && !new_user_done) {
       NewUserEvent(run);
       new_user_done = true;
@@ -130,10 +125,10 @@ void DrawStartupScreen(RunState& run) {
   frame_line("\xC8" + std::string(78, '\xCD') + "\xBC");
 
   console.SetColour(kYellow);
-  WriteAt(run, 2, 3, kCreditText);
-  WriteAt(run, 2, 60, "Quorvane ver " + std::string(kVersionText));
+  run.ShowLine(2, kCreditText, 3);
+  run.ShowLine(2, "Quorvane ver " + std::string(kVersionText), 60);
   console.SetColour(kBrightWhite);
-  WriteAt(run, 15, 30, "Today is " + run.today_text);
+  run.ShowLine(15, "Today is " + run.today_text, 30);
   static constexpr std::string_view kBanner[] = {
       kBannerLine1,
       kBannerLine2,
@@ -147,10 +142,10 @@ void DrawStartupScreen(RunState& run) {
       kClosingLine,
   };
   int row = 4;
-  for (std::string_view line : kBanner) WriteAt(run, row++, 33, line);
+  for (std::string_view line : kBanner) run.ShowLine(row++, line, 33);
 
   console.SetColour(kLightCyan);
-  WriteAt(run, 17, 2, "Please wait..Quorvane is now working");
+  run.ShowLine(17, "Please wait..Quorvane is now working");
 }
 
 void RunQuorvane(const RunPlatform& platform) {

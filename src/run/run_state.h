@@ -49,9 +49,10 @@ struct RunState {
   Console& console() { return platform.console; }
   Clock& clock() { return platform.clock; }
 
-  // A progress line: `text` from column 2 of `row`, then a line end.
-  void ShowLine(int row, std::string_view text) {
-    console().MoveTo(row, 2);
+  // A console line: `text` from `column` of `row` (progress lines start in column 2),
+  // then a line end.
+  void ShowLine(int row, std::string_view text, int column = 2) {
+    console().MoveTo(row, column);
     console().Write(text);
     console().LineEnd();
   }
