@@ -1,5 +1,6 @@
 #include "newusers/new_user_record.h"
 
+#include "common/caller_record.h"
 #include "common/texts.h"
 
 namespace quorvane {
@@ -7,12 +8,12 @@ namespace quorvane {
 std::string EncodeNewUserRecord(const NewUserRecord& record) {
   std::string bytes;
   bytes.reserve(kNewUserRecordLength);
-  bytes += FitField(record.Name, 18);
-  bytes += FitField(record.From, 18);
-  bytes += FitField(record.Date, 5);
-  bytes += FitField(record.LogOff, 5);
-  bytes += FitField(record.Baud, 5);
-  bytes += FitField(record.Node, 1);
+  bytes += FitField(record.Name, kNewUserNameWidth);
+  bytes += FitField(record.From, kNewUserFromWidth);
+  bytes += FitField(record.Date, kNewUserDateWidth);
+  bytes += FitField(record.LogOff, kNewUserLogOffWidth);
+  bytes += FitField(record.Baud, kNewUserBaudWidth);
+  bytes += FitField(record.Node, kNewUserNodeWidth);
   return bytes;
 }
 
@@ -29,14 +30,6 @@ NewUserRecord DecodeNewUserRecord(std::string_view bytes) {
   return record;
 }
 
-std::string BaudDisplay(std::string_view stored_baud) {
-  std::string_view speed = TrimSpaces(stored_baud);
-  // A blank field shows nothing at all, so the rest of its row moves five columns left.
-  if (speed.empty()) return "";
-  // The short speed is not right-aligned: one space goes in front of the field as it
-  // was stored, only its trailing spaces dropped (so " 300 " shows as "  300").
-  if (speed.size() < 5) return " " + std::string(TrimTrailingSpaces(stored_baud));
-  return std::string(stored_baud);
-}
+std::string BaudDisplay(std::string_view stored_baud) { return SpeedCell(stored_baud).Joined(); }
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "callers/caller_record.h"
+#include "common/caller_record.h"
 
 #include "common/texts.h"
 
@@ -7,17 +7,17 @@ namespace quorvane {
 std::string EncodeCallerRecord(const CallerRecord& r) {
   std::string bytes;
   bytes.reserve(kCallerRecordLength);
-  bytes += FitField(r.Name, 18);
-  bytes += FitField(r.LogOff, 5);
-  bytes += FitField(r.Date, 5);
-  bytes += FitField(r.From, 18);
-  bytes += FitField(r.New, 1);
+  bytes += FitField(r.Name, kCallerNameWidth);
+  bytes += FitField(r.LogOff, kCallerLogOffWidth);
+  bytes += FitField(r.Date, kCallerDateWidth);
+  bytes += FitField(r.From, kCallerFromWidth);
+  bytes += FitField(r.New, kCallerFlagWidth);
   auto calls = static_cast<std::uint16_t>(r.Calls);
   bytes += static_cast<char>(calls & 0xFF);
   bytes += static_cast<char>(calls >> 8);
-  bytes += FitField(r.DropCarrier, 1);
-  bytes += FitField(r.Baud, 5);
-  bytes += FitField(r.Node, 1);
+  bytes += FitField(r.DropCarrier, kCallerFlagWidth);
+  bytes += FitField(r.Baud, kCallerBaudWidth);
+  bytes += FitField(r.Node, kCallerNodeWidth);
   return bytes;
 }
 
@@ -39,11 +39,12 @@ CallerRecord DecodeCallerRecord(std::string_view b) {
 
 namespace {
 
-constexpr std::string_view kWhite = "\x1b[37m";
-constexpr std::string_view kYellow = "\x1b[33m";
+// The colours the ANSI cells put in front of the caller's bytes.
+constexpr std::string_view kWhiteSgr = "\x1b[37m";
+constexpr std::string_view kYellowSgr = "\x1b[33m";
 
 CellParts AnsiFlag(const std::string& stored) {
-  if (stored == "Y" || stored == "y") return {std::string(kWhite), stored};
+  if (stored == "Y" || stored == "y") return {std::string(kWhiteSgr), stored};
   return {"", stored};
 }
 
@@ -59,18 +60,31 @@ CallerCells Join(const CallerCellParts& parts) {
 
 }  // namespace
 
+std::string FlagText(bool flag) { return flag ? "Y" : "N"; }
+
+std::string FlagText(std::optional<bool> flag) { return flag ? FlagText(*flag) : std::string(); }
+
+bool IsNewUser(const CallerRecord& record) { return UpperCase(PlainCells(record).New) == "Y"; }
+
+bool DroppedCarrier(const CallerRecord& record) {
+  return UpperCase(PlainCells(record).DropCarrier) == "Y";
+}
+
+CellParts SpeedCell(std::string_view stored_baud) {
+  std::string_view speed = TrimSpaces(stored_baud);
+  if (speed.empty()) return {"", ""};
+  // The short speed is not right-aligned: one space goes in front of the field as it
+  // was stored, only its trailing spaces dropped (so " 300 " shows as "  300").
+  if (speed.size() < 5) return {" ", std::string(TrimTrailingSpaces(stored_baud))};
+  return {"", std::string(stored_baud)};
+}
+
 CallerCellParts AnsiCellParts(const CallerRecord& r) {
   CallerCellParts cells;
   cells.New = AnsiFlag(r.New);
   cells.DropCarrier = AnsiFlag(r.DropCarrier);
-  std::string_view trimmed = TrimSpaces(r.Baud);
-  if (trimmed.empty()) {
-    cells.Baud = {std::string(kYellow), ""};
-  } else if (trimmed.size() < 5) {
-    cells.Baud = {std::string(kYellow) + " ", std::string(TrimTrailingSpaces(r.Baud))};
-  } else {
-    cells.Baud = {std::string(kYellow), r.Baud};
-  }
+  cells.Baud = SpeedCell(r.Baud);
+  cells.Baud.prefix.insert(0, kYellowSgr);
   return cells;
 }
 
@@ -80,7 +94,7 @@ CallerCellParts PlainCellParts(const CallerRecord& r) {
   CallerCellParts cells = AnsiCellParts(r);
   cells.New = PlainFlag(cells.New);
   cells.DropCarrier = PlainFlag(cells.DropCarrier);
-  cells.Baud.prefix.erase(0, kYellow.size());
+  cells.Baud.prefix.erase(0, kYellowSgr.size());
   return cells;
 }
 

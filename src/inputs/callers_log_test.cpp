@@ -1,10 +1,11 @@
-#include "run/callers_log.h"
+#include "inputs/callers_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "platform/failure.h"
@@ -130,8 +131,8 @@ class CallersLogTest : public testing::FileTest {
       return;
     }
     EXPECT_EQ(got.found, c.want.found);
-    EXPECT_EQ(got.NewUserFlag, c.want.new_user);
-    EXPECT_EQ(got.DropCarrierFlag, c.want.drop_carrier);
+    EXPECT_EQ(FlagText(got.NewUserFlag), c.want.new_user);
+    EXPECT_EQ(FlagText(got.DropCarrierFlag), c.want.drop_carrier);
     EXPECT_EQ(got.CallerCallsToday, c.want.caller_calls);
     EXPECT_EQ(got.TotalCallsToday, c.want.total_calls);
   }
