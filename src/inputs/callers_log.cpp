@@ -167,7 +167,7 @@ LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name, std::s
     }
 
     ++result.CallerCallsToday;
-    result.found = true;
+    result.FoundAny = true;
     if (entry_call_count == 0 && result.TotalCallsToday > 0 && failed_passwords != 3) {
       ++result.TotalCallsToday;
     }

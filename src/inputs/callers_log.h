@@ -41,7 +41,7 @@ class FileSystem;
 class LineReader;
 
 struct LogScanResult {
-  bool found = false;                   // at least one log-on entry of the caller today
+  bool FoundAny = false;                // at least one log-on entry of the caller today
   std::optional<bool> NewUserFlag;      // of the last such entry; empty when none was found
   std::optional<bool> DropCarrierFlag;  // empty when no carrier scan saw a line
   std::int64_t CallerCallsToday = 0;

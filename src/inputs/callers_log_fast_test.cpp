@@ -30,7 +30,7 @@ struct Result {
 
 bool operator==(const Result& a, const Result& b) {
   if (a.fails || b.fails) return a.fails == b.fails;
-  return a.scan.found == b.scan.found && a.scan.NewUserFlag == b.scan.NewUserFlag &&
+  return a.scan.FoundAny == b.scan.FoundAny && a.scan.NewUserFlag == b.scan.NewUserFlag &&
          a.scan.DropCarrierFlag == b.scan.DropCarrierFlag &&
          a.scan.CallerCallsToday == b.scan.CallerCallsToday &&
          a.scan.TotalCallsToday == b.scan.TotalCallsToday;
@@ -38,7 +38,7 @@ bool operator==(const Result& a, const Result& b) {
 
 std::ostream& operator<<(std::ostream& out, const Result& r) {
   if (r.fails) return out << "read past the end";
-  return out << "found " << r.scan.found << ", new '" << FlagText(r.scan.NewUserFlag)
+  return out << "found " << r.scan.FoundAny << ", new '" << FlagText(r.scan.NewUserFlag)
              << "', carrier '" << FlagText(r.scan.DropCarrierFlag) << "', calls "
              << r.scan.CallerCallsToday << ", total " << r.scan.TotalCallsToday;
 }
@@ -101,7 +101,7 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
         }
       }
       ++r.scan.CallerCallsToday;
-      r.scan.found = true;
+      r.scan.FoundAny = true;
       if (count == 0 && r.scan.TotalCallsToday > 0 && failed != 3) ++r.scan.TotalCallsToday;
       r.scan.TotalCallsToday = std::max(r.scan.TotalCallsToday, count);
     }
@@ -263,7 +263,7 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     const Result got = Scan(user, alias);
     EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
     if (::testing::Test::HasFailure()) break;
-    found += want.scan.found;
+    found += want.scan.FoundAny;
     failed += want.fails;
   }
   LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);

@@ -130,7 +130,7 @@ class CallersLogTest : public testing::FileTest {
       ADD_FAILURE() << "the scan failed: " << e.what();
       return;
     }
-    EXPECT_EQ(got.found, c.want.found);
+    EXPECT_EQ(got.FoundAny, c.want.found);
     EXPECT_EQ(FlagText(got.NewUserFlag), c.want.new_user);
     EXPECT_EQ(FlagText(got.DropCarrierFlag), c.want.drop_carrier);
     EXPECT_EQ(got.CallerCallsToday, c.want.caller_calls);

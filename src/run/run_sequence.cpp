@@ -33,7 +33,7 @@ bool ScanLog(RunState& run) {
   const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
                                                 run.caller.Alias, TodayLogDate(run.clock().Now()));
   run.files().CloseAll();
-  if (!scan.found) {
+  if (!scan.FoundAny) {
     run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
     return false;
   }
