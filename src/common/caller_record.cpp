@@ -1,39 +1,52 @@
 #include "common/caller_record.h"
 
+#include "common/record_fields.h"
 #include "common/texts.h"
 
 namespace quorvane {
 
+namespace {
+
+// The layout: the text fields before Calls, Calls (signed 16-bit little-endian), and
+// the text fields after it.
+constexpr std::array<TextField<CallerRecord>, 5> kFieldsBeforeCalls{{
+    {&CallerRecord::Name, 18},
+    {&CallerRecord::LogOff, kCallerLogOffWidth},
+    {&CallerRecord::Date, 5},
+    {&CallerRecord::From, 18},
+    {&CallerRecord::New, 1},
+}};
+constexpr size_t kCallsWidth = 2;
+constexpr std::array<TextField<CallerRecord>, 3> kFieldsAfterCalls{{
+    {&CallerRecord::DropCarrier, 1},
+    {&CallerRecord::Baud, 5},
+    {&CallerRecord::Node, 1},
+}};
+static_assert(FieldsWidth(kFieldsBeforeCalls) + kCallsWidth + FieldsWidth(kFieldsAfterCalls) ==
+              kCallerRecordLength);
+
+}  // namespace
+
 std::string EncodeCallerRecord(const CallerRecord& r) {
   std::string bytes;
   bytes.reserve(kCallerRecordLength);
-  bytes += FitField(r.Name, kCallerNameWidth);
-  bytes += FitField(r.LogOff, kCallerLogOffWidth);
-  bytes += FitField(r.Date, kCallerDateWidth);
-  bytes += FitField(r.From, kCallerFromWidth);
-  bytes += FitField(r.New, kCallerFlagWidth);
+  EncodeFields(r, kFieldsBeforeCalls, bytes);
   auto calls = static_cast<std::uint16_t>(r.Calls);
   bytes += static_cast<char>(calls & 0xFF);
   bytes += static_cast<char>(calls >> 8);
-  bytes += FitField(r.DropCarrier, kCallerFlagWidth);
-  bytes += FitField(r.Baud, kCallerBaudWidth);
-  bytes += FitField(r.Node, kCallerNodeWidth);
+  EncodeFields(r, kFieldsAfterCalls, bytes);
   return bytes;
 }
 
 CallerRecord DecodeCallerRecord(std::string_view b) {
   CallerRecord r;
-  r.Name = std::string(b.substr(0, 18));
-  r.LogOff = std::string(b.substr(18, 5));
-  r.Date = std::string(b.substr(23, 5));
-  r.From = std::string(b.substr(28, 18));
-  r.New = std::string(b.substr(46, 1));
-  auto low = static_cast<std::uint16_t>(static_cast<unsigned char>(b[47]));
-  auto high = static_cast<std::uint16_t>(static_cast<unsigned char>(b[48]));
+  size_t offset = 0;
+  DecodeFields(b, offset, kFieldsBeforeCalls, r);
+  auto low = static_cast<std::uint16_t>(static_cast<unsigned char>(b[offset]));
+  auto high = static_cast<std::uint16_t>(static_cast<unsigned char>(b[offset + 1]));
   r.Calls = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-  r.DropCarrier = std::string(b.substr(49, 1));
-  r.Baud = std::string(b.substr(50, 5));
-  r.Node = std::string(b.substr(55, 1));
+  offset += kCallsWidth;
+  DecodeFields(b, offset, kFieldsAfterCalls, r);
   return r;
 }
 

@@ -23,20 +23,9 @@ struct CallerRecord {
   std::string Node;         // offset 55, 1 byte
 };
 
-// Field widths in record order; they add up to the record length.
-inline constexpr size_t kCallerNameWidth = 18;
-inline constexpr size_t kCallerLogOffWidth = 5;
-inline constexpr size_t kCallerDateWidth = 5;
-inline constexpr size_t kCallerFromWidth = 18;
-inline constexpr size_t kCallerFlagWidth = 1;   // New, DropCarrier
-inline constexpr size_t kCallerCallsWidth = 2;  // Calls
-inline constexpr size_t kCallerBaudWidth = 5;
-inline constexpr size_t kCallerNodeWidth = 1;
 inline constexpr size_t kCallerRecordLength = 56;
-static_assert(kCallerNameWidth + kCallerLogOffWidth + kCallerDateWidth + kCallerFromWidth +
-                  kCallerFlagWidth + kCallerCallsWidth + kCallerFlagWidth + kCallerBaudWidth +
-                  kCallerNodeWidth ==
-              kCallerRecordLength);
+// hh:mm, the width of LogOff.
+inline constexpr size_t kCallerLogOffWidth = 5;
 
 // The 56 bytes of a record; each text cut or filled out with spaces to its width.
 std::string EncodeCallerRecord(const CallerRecord& record);

@@ -17,16 +17,7 @@ struct NewUserRecord {
   std::string Node;    // offset 51, 1 byte
 };
 
-inline constexpr size_t kNewUserNameWidth = 18;
-inline constexpr size_t kNewUserFromWidth = 18;
-inline constexpr size_t kNewUserDateWidth = 5;
-inline constexpr size_t kNewUserLogOffWidth = 5;
-inline constexpr size_t kNewUserBaudWidth = 5;
-inline constexpr size_t kNewUserNodeWidth = 1;
 inline constexpr size_t kNewUserRecordLength = 52;
-static_assert(kNewUserNameWidth + kNewUserFromWidth + kNewUserDateWidth + kNewUserLogOffWidth +
-                  kNewUserBaudWidth + kNewUserNodeWidth ==
-              kNewUserRecordLength);
 
 std::string EncodeNewUserRecord(const NewUserRecord& record);
 NewUserRecord DecodeNewUserRecord(std::string_view bytes);
