@@ -74,3 +74,11 @@ aarch64:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# ---- Release archives in build/dist/ (dist/make-dist.sh): the Linux programs for x86_64 and
+# aarch64 linked statically in build folders of their own, the Windows program from
+# `make windows` when it has been built, README and the example BBS, and SHA256SUMS.
+.PHONY: dist
+
+dist:
+	JOBS=$(JOBS) dist/make-dist.sh $(BUILD)/dist

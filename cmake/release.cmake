@@ -5,7 +5,7 @@
 #
 # QUORVANE_STATIC links the program fully statically, with no dynamic loader and no shared
 # library, so the program of a release archive starts on any Linux of the last years
-# whatever its C library (cmake/dist.sh builds the archives with it).
+# whatever its C library (dist/make-dist.sh builds the archives with it).
 option(QUORVANE_STATIC "Link the program fully statically (release archives)" OFF)
 
 if(TARGET quorvane)
@@ -14,3 +14,6 @@ if(TARGET quorvane)
     target_link_options(quorvane PRIVATE -static)
   endif()
 endif()
+
+# The release number for scripts that work on a build folder (dist/make-dist.sh).
+file(WRITE ${CMAKE_BINARY_DIR}/quorvane-release.txt "${PROJECT_VERSION}\n")
