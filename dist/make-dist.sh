@@ -162,6 +162,7 @@ build_linux aarch64 "AArch64"
 # CR LF line ends; the program's bytes and the templates' other bytes are kept as they are.
 windows_zip() {
   local exe=$windows_build/quorvane.exe name=quorvane-$RELEASE-windows-x86 dir dlls f
+  rm -f "$out/$name.zip"  # a skipped zip leaves no older one behind in SHA256SUMS
   if ! grep -q '^windows:' Makefile; then
     say "windows-x86: skipped, this tree has no 'make windows' yet"
     return
