@@ -19,7 +19,7 @@
 namespace quorvane::fuzzing {
 namespace {
 
-using ::quorvane::testing::BbsDir;
+using ::quorvane::test::BbsDir;
 
 constexpr char kFileName[] = "SYSOPNTE.ans";
 constexpr std::string_view kText =
@@ -72,7 +72,7 @@ void CheckAppend(FileSystem& fs, const BbsDir& dir, bool present, const std::str
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane;
   using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
+  static const test::BbsDir dir;
   static FileSystem fs(dir.root(), [](char) { return std::string(); });
 
   const std::string old(reinterpret_cast<const char*>(data), size);

@@ -19,7 +19,7 @@
 namespace quorvane::fuzzing {
 namespace {
 
-using ::quorvane::testing::BbsDir;
+using ::quorvane::test::BbsDir;
 
 std::string NewestCaller() {
   CallerRecord r;
@@ -123,7 +123,7 @@ void CheckShift(FileSystem& fs, const BbsDir& dir, const std::string& name, bool
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane;
   using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
+  static const test::BbsDir dir;
   static FileSystem fs(dir.root(), [](char) { return std::string(); });
   static const std::string newest_caller = NewestCaller();
   static const std::string newest_new_user = NewestNewUser();

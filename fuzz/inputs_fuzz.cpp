@@ -30,7 +30,7 @@
 namespace quorvane::fuzzing {
 namespace {
 
-using ::quorvane::testing::BbsDir;
+using ::quorvane::test::BbsDir;
 
 constexpr std::string_view kDelimiter = "~QV~";
 
@@ -161,7 +161,7 @@ void WriteDirectory(const BbsDir& dir, const std::vector<std::string>& parts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane;
   using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
+  static const test::BbsDir dir;
   static FileSystem check_fs(dir.root(), [](char) { return std::string(); });
 
   EmptyDirectory(dir.root());
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSafe(check_fs, dir, "Tribbs.sys", DropFilePathLines());
 
   const int descriptors = OpenDescriptorCount();
-  const testing::RunResult result = dir.Run(testing::TestNow(), /*lock_wait_ms=*/0);
+  const test::RunResult result = dir.Run(test::TestNow(), /*lock_wait_ms=*/0);
   // To see what a run of one input showed: QUORVANE_FUZZ_SHOW=1 inputs_fuzz FILE
   static const bool show = std::getenv("QUORVANE_FUZZ_SHOW") != nullptr;
   if (show) std::fprintf(stderr, "%s\n", result.console.Snapshot().c_str());

@@ -23,7 +23,7 @@
 namespace quorvane::fuzzing {
 namespace {
 
-using ::quorvane::testing::BbsDir;
+using ::quorvane::test::BbsDir;
 
 constexpr char kFileName[] = "INPUT.TXT";
 
@@ -163,7 +163,7 @@ void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvane;
   using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
+  static const test::BbsDir dir;
   static FileSystem fs(dir.root(), [](char) { return std::string(); });
 
   const std::string input(reinterpret_cast<const char*>(data), size);

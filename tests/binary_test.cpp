@@ -15,9 +15,9 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
 
 struct Output {
   int status = -1;
@@ -140,7 +140,7 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   BbsDir dir;
   ConfigLines config;
   config[1] = "Night Owl";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7));
+  dir.Setup(config, DropLines(), test::KnownCallerEntry("JOHN DOE", test::LogDate(), 7));
   Output out = RunBinary(dir.root());
   EXPECT_EQ(out.status, 0);
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +

@@ -26,14 +26,14 @@ namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::LogDate;
-using testing::StartProgram;
-using testing::TemporaryFiles;
-using testing::WaitFor;
+using test::BbsDir;
+using test::Bytes;
+using test::ConfigLines;
+using test::DropLines;
+using test::LogDate;
+using test::StartProgram;
+using test::TemporaryFiles;
+using test::WaitFor;
 
 constexpr int kNodes = 8;
 
@@ -59,7 +59,7 @@ struct Caller {
   }
   // Its log entries of today and tomorrow, so a run that passes midnight finds its call.
   std::string LogEntries() const {
-    auto entry = new_user ? testing::NewUserEntry : testing::KnownCallerEntry;
+    auto entry = new_user ? test::NewUserEntry : test::KnownCallerEntry;
     return entry(name, LogDate(0), 7) + entry(name, LogDate(1), 1);
   }
 };

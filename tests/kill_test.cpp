@@ -23,14 +23,14 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::LogDate;
-using testing::StartProgram;
-using testing::TemporaryFiles;
-using testing::WaitFor;
+using test::BbsDir;
+using test::Bytes;
+using test::ConfigLines;
+using test::DropLines;
+using test::LogDate;
+using test::StartProgram;
+using test::TemporaryFiles;
+using test::WaitFor;
 
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
@@ -97,8 +97,8 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
   drop[2] = "NEW CALLER";
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            testing::NewUserEntry("NEW CALLER", LogDate(0), 14) +
-                testing::NewUserEntry("NEW CALLER", LogDate(1), 1));
+            test::NewUserEntry("NEW CALLER", LogDate(0), 14) +
+                test::NewUserEntry("NEW CALLER", LogDate(1), 1));
   const std::string name = "NEW CALLER        ";
   // Each run comes from a town of its own, so its record tells it from the others; the
   // record holds the town filled out to 18 characters.

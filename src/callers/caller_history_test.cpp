@@ -12,11 +12,11 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
+using test::BbsDir;
+using test::Bytes;
+using test::ConfigLines;
+using test::DropLines;
+using test::RunResult;
 
 const std::string kToday = "12/22/26";
 
@@ -39,7 +39,7 @@ bool NoTemporaryFiles(const BbsDir& dir) {
 
 TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
   dir.Run();
   const std::string history = dir.Read("Quorvane.dat");
   ASSERT_EQ(history.size(), 560u);
@@ -84,7 +84,7 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
     dir.Write("Quorvane.dat", c.before);
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvane.dat"), JohnDoeRecord() + c.after_first);
@@ -100,7 +100,7 @@ TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
   for (int call = 1; call <= 11; ++call) {
     drop[2] = "CALLER " + std::to_string(call);
     dir.Write("Tribbs.sys", drop.Text());
-    dir.Append("LOGS/callers.log", testing::KnownCallerEntry(drop[2], kToday, call));
+    dir.Append("LOGS/callers.log", test::KnownCallerEntry(drop[2], kToday, call));
     dir.Run();
   }
   const std::string history = dir.Read("Quorvane.dat");
@@ -114,7 +114,7 @@ TEST(CallerHistory, AliasFlagStoresTheAlias) {
   BbsDir dir;
   ConfigLines config;
   config[17] = "yes";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JD", kToday, 3));
+  dir.Setup(config, DropLines(), test::KnownCallerEntry("JD", kToday, 3));
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
 }
@@ -126,7 +126,7 @@ TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
   drop[11] = "12";
   drop[13] = "115200";
-  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry(drop[2], kToday, 3));
+  dir.Setup(ConfigLines(), drop, test::KnownCallerEntry(drop[2], kToday, 3));
   dir.Run();
   const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
   EXPECT_EQ(r1.substr(0, 18), "ABCDEFGHIJKLMNOPQR");
@@ -139,7 +139,7 @@ TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
   BbsDir dir;
   DropLines drop;
   drop[13] = "0";
-  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry("JOHN DOE", kToday, 3));
+  dir.Setup(ConfigLines(), drop, test::KnownCallerEntry("JOHN DOE", kToday, 3));
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
 }
@@ -148,7 +148,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   BbsDir dir;
   ConfigLines config;
   config[3] = "NOSUCH\\";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(config, DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
             "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -161,7 +161,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
 
 TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
   chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
   RunResult r = dir.Run();
@@ -201,7 +201,7 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
     config[6] = c.ans;
     config[7] = c.bbs;
     config[8] = c.rip;
-    dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(config, DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
     auto on = [](const char* flag) {
@@ -217,12 +217,12 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
 
 TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
   dir.Write("Quorvane.dat", "old");
   int fd = open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  RunResult r = dir.Run(testing::TestNow(), /*lock_wait_ms=*/200);
+  RunResult r = dir.Run(test::TestNow(), /*lock_wait_ms=*/200);
   close(fd);
   const std::string busy =
       "ERROR....Another node is still updating the bulletins, nothing was changed";
@@ -234,7 +234,7 @@ TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
 
 TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
   dir.MakeDir("quorvane.LCK");
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),

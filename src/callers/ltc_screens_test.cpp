@@ -13,7 +13,7 @@
 namespace quorvane {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 // A file from its lines in byte notation, each ending in CR LF.
 std::string File(std::initializer_list<std::string_view> lines) {

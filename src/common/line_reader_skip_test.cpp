@@ -13,11 +13,11 @@
 namespace quorvane {
 namespace {
 
-using ::quorvane::testing::Bytes;
+using ::quorvane::test::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
-class LineSkipTest : public testing::FileTest {
+class LineSkipTest : public test::FileTest {
  protected:
   void WriteFile(const std::string& bytes) { FileTest::WriteFile("case.txt", bytes); }
   std::vector<std::string> AllLines() { return FileTest::AllLines("case.txt"); }

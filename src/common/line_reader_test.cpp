@@ -13,12 +13,12 @@
 namespace quorvane {
 namespace {
 
-using ::quorvane::testing::Bytes;
+using ::quorvane::test::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
 // Each test reads files from a directory of its own.
-class LineReaderTest : public testing::FileTest {
+class LineReaderTest : public test::FileTest {
  protected:
 };
 

@@ -11,7 +11,7 @@
 namespace quorvane {
 namespace {
 
-using ::quorvane::testing::Bytes;
+using ::quorvane::test::Bytes;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();

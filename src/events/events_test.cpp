@@ -9,11 +9,11 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
+using test::BbsDir;
+using test::Bytes;
+using test::ConfigLines;
+using test::DropLines;
+using test::RunResult;
 
 const std::string kToday = "12/22/26";
 
@@ -117,7 +117,7 @@ const std::string kName = "JOHN DOE          ";
 
 TEST(Events, NewUserGetsWelcomeScreensNoticeAndConsoleLines) {
   EventRun e;
-  RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+  RunResult r = e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.bbs"), "welcome ascii\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.rip"), "welcome rip\r\n");
@@ -138,7 +138,7 @@ TEST(Events, NewUserGetsWelcomeScreensNoticeAndConsoleLines) {
 
 TEST(Events, KnownCallerWhoDroppedCarrier) {
   EventRun e;
-  RunResult r = e.Run(testing::DropCarrierEntry("JOHN DOE", kToday, 13));
+  RunResult r = e.Run(test::DropCarrierEntry("JOHN DOE", kToday, 13));
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "drop ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.rip"), "drop rip\r\n");
   EXPECT_EQ(r.TextAt(22, 2, kDropRip.size() + 18), kDropRip + kName);
@@ -186,7 +186,7 @@ TEST(Events, TemplateEntriesOfNoneSkipTheirRendering) {
     SCOPED_TRACE(c.entry);
     EventRun e;
     e.config[11] = c.entry;
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
     EXPECT_TRUE(e.dir.Exists("SCREENS/12.ans"));
     EXPECT_EQ(e.dir.Exists("SCREENS/12.bbs"), !c.skipped);
     EXPECT_EQ(r.TextAt(21, 2, 4), "    ");
@@ -209,7 +209,7 @@ TEST(Events, EntriesThatAreNotNoneArePaths) {
     EventRun e;
     e.config[11] = c.entry;
     const auto before_notices = e.dir.Exists("SCREENS/SYSOP.ans");
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
     const std::string message = c.message;
     std::string shown = r.RowText(20).substr(1) + r.RowText(21);
     EXPECT_EQ(shown.substr(0, message.size()), message);
@@ -230,7 +230,7 @@ TEST(Events, MissingScreenDirFailsAtTheFirstTarget) {
     e.config[3] = "NOSUCH\\";
     e.config[6] = e.config[7] = e.config[8] = "NO";
     if (all_none) e.config[10] = e.config[11] = e.config[12] = "NONE";
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
     EXPECT_EQ(r.TextAt(20, 2, 68),
               "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
     EXPECT_EQ(r.TextAt(21, 2, 4), "    ");
@@ -247,7 +247,7 @@ TEST(Events, UserNumberMustBeAPlainFileName) {
     SCOPED_TRACE(std::string("\"") + c.number + "\"");
     EventRun e;
     e.drop[1] = c.number;
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
     if (c.fails) {
       EXPECT_EQ(r.TextAt(20, 2, 68),
                 "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -263,16 +263,16 @@ TEST(Events, UserNumberIsNotUsedWhenAllEntriesAreNone) {
   EventRun e;
   e.drop[1] = "../x";
   e.config[13] = e.config[14] = e.config[15] = "none";
-  RunResult r = e.Run(testing::DropCarrierEntry("JOHN DOE", kToday, 13));
+  RunResult r = e.Run(test::DropCarrierEntry("JOHN DOE", kToday, 13));
   EXPECT_NE(e.dir.Read("SCREENS/SYSOP.bbs").find("User Number:  ../x\r\n"), std::string::npos);
 }
 
 TEST(Events, TwoRunsAppendTwice) {
   EventRun e;
-  e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+  e.Run(test::NewUserEntry("JOHN DOE", kToday, 14));
   const std::string once_ans = e.dir.Read("SCREENS/SYSOP.ans");
   const std::string once_bbs = e.dir.Read("SCREENS/SYSOP.bbs");
-  e.dir.Append("LOGS/callers.log", testing::NewUserEntry("JOHN DOE", kToday, 15));
+  e.dir.Append("LOGS/callers.log", test::NewUserEntry("JOHN DOE", kToday, 15));
   e.dir.Run();
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\nwelcome ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/SYSOP.ans"), once_ans + once_ans);

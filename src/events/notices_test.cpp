@@ -15,7 +15,7 @@
 namespace quorvane {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
 

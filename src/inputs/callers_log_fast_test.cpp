@@ -205,7 +205,7 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-class CallersLogFastTest : public testing::FileTest {
+class CallersLogFastTest : public test::FileTest {
  protected:
   void Write(const std::string& log) { WriteFile("callers.log", log); }
   std::vector<std::string> Lines() { return AllLines("callers.log"); }

@@ -16,7 +16,7 @@
 namespace quorvane {
 namespace {
 
-using ::quorvane::testing::Bytes;
+using ::quorvane::test::Bytes;
 
 // Today, as the BBS writes it in its log: 22 December 2026.
 const std::string& Today() {
@@ -107,7 +107,7 @@ struct ScanCase {
 const char kJohn[] = "JOHN DOE";
 const char kJohnAlias[] = "JD";
 
-class CallersLogTest : public testing::FileTest {
+class CallersLogTest : public test::FileTest {
  protected:
   void Check(const ScanCase& c) {
     SCOPED_TRACE(c.name);

@@ -15,7 +15,7 @@
 namespace quorvane {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 NewUserRecord Record(const char* name, const char* from, const char* date, const char* log_off,
                      const char* baud, const char* node) {

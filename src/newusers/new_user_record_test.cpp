@@ -7,7 +7,7 @@
 namespace quorvane {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 TEST(NewUserRecordTest, EncodesFieldsInTheirOrderAndWidths) {
   NewUserRecord record;

@@ -25,7 +25,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::string_view_literals;
-using quorvane::testing::Bytes;
+using quorvane::test::Bytes;
 
 void Put(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -17,12 +17,12 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
+using test::RunResult;
 
-const std::string kToday = "12/22/26";  // the date of testing::TestNow()
+const std::string kToday = "12/22/26";  // the date of test::TestNow()
 
 // A new user whose call ended with a lost carrier: the new-user line, the count line two
 // lines further down, and the carrier line right before the separator.
@@ -39,9 +39,9 @@ struct CallKind {
 };
 
 const CallKind kCallKinds[] = {
-    {"known caller", testing::KnownCallerEntry},
-    {"new user", testing::NewUserEntry},
-    {"dropped carrier", testing::DropCarrierEntry},
+    {"known caller", test::KnownCallerEntry},
+    {"new user", test::NewUserEntry},
+    {"dropped carrier", test::DropCarrierEntry},
     {"new user who dropped carrier", NewUserDroppedEntry},
 };
 
@@ -87,7 +87,7 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   DropLines drop;
   dir.Setup(
       config, drop,
-      testing::KnownCallerEntry("MARY POPPINS", kToday, 11) + kind.entry("JOHN DOE", kToday, 12));
+      test::KnownCallerEntry("MARY POPPINS", kToday, 11) + kind.entry("JOHN DOE", kToday, 12));
   dir.Write("Qvexclud.txt", "GUEST\r\nTest Account\r\n");
   dir.Write("Quorvane.dat", HistoryPattern(56, 12, 0));
   dir.Write("Quorvann.dat", HistoryPattern(52, 12, 3));

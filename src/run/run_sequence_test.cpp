@@ -8,11 +8,11 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
+using test::BbsDir;
+using test::Bytes;
+using test::ConfigLines;
+using test::DropLines;
+using test::RunResult;
 
 const std::string kToday = "12/22/26";
 
@@ -109,7 +109,7 @@ struct EarlyEnd {
   std::vector<std::tuple<int, std::string, int>> lines;  // row, text from column 2, colour
 };
 
-const std::string kLog = testing::KnownCallerEntry("JOHN DOE", kToday, 12);
+const std::string kLog = test::KnownCallerEntry("JOHN DOE", kToday, 12);
 
 void RemoveFile(BbsDir& dir, const char* name) { dir.Remove(name); }
 
@@ -160,14 +160,14 @@ const EarlyEnd kEarlyEnds[] = {
       {20, "ERROR....Exclude flag is on but Qvexclud.txt is missing please fix", 20}}},
     {"no calls today, exclude flag off",
      [](BbsDir&, ConfigLines&, DropLines&, std::string& log) {
-       log = testing::KnownCallerEntry("JOHN DOE", "12/21/26", 3);
+       log = test::KnownCallerEntry("JOHN DOE", "12/21/26", 3);
      },
      {{18, "There have been no calls today", 11}}},
     {"no calls today, exclude flag on",
      [](BbsDir& dir, ConfigLines& config, DropLines&, std::string& log) {
        config[16] = "YES";
        dir.Write("Qvexclud.txt", "SYSOP\r\n");
-       log = testing::KnownCallerEntry("JOHN DOEX", kToday, 3);
+       log = test::KnownCallerEntry("JOHN DOEX", kToday, 3);
      },
      {{18, "Checking to see if last caller is one to be excluded", 11},
       {19, "JOHN DOE is not in the qvexclud.txt", 11},

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "run/run_sequence.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 namespace fs = std::filesystem;
 
@@ -132,4 +132,4 @@ RunResult BbsDir::Run(ClockReading now, long lock_wait_ms) const {
   return result;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // The 21 configuration lines, set to a working example that tests change line by line.
 struct ConfigLines {
@@ -110,4 +110,4 @@ class BbsDir {
   std::string root_;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

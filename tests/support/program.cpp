@@ -8,7 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string LogDate(int days) {
   std::time_t now = std::time(nullptr);
@@ -51,4 +51,4 @@ std::vector<std::string> TemporaryFiles(const std::string& root) {
   return found;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test
