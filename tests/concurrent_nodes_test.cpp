@@ -22,18 +22,10 @@
 #include "tests/support/byte_notation.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::BbsDir;
-using test::Bytes;
-using test::ConfigLines;
-using test::DropLines;
-using test::LogDate;
-using test::StartProgram;
-using test::TemporaryFiles;
-using test::WaitFor;
 
 constexpr int kNodes = 8;
 
@@ -59,7 +51,7 @@ struct Caller {
   }
   // Its log entries of today and tomorrow, so a run that passes midnight finds its call.
   std::string LogEntries() const {
-    auto entry = new_user ? test::NewUserEntry : test::KnownCallerEntry;
+    auto entry = new_user ? NewUserEntry : KnownCallerEntry;
     return entry(name, LogDate(0), 7) + entry(name, LogDate(1), 1);
   }
 };
@@ -423,4 +415,4 @@ TEST(ConcurrentNodes, NodesSharingScreenDirNeverMixTheirNotices) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -20,17 +20,8 @@
 #include "tests/support/byte_notation.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::BbsDir;
-using test::Bytes;
-using test::ConfigLines;
-using test::DropLines;
-using test::LogDate;
-using test::StartProgram;
-using test::TemporaryFiles;
-using test::WaitFor;
 
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
@@ -97,8 +88,7 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
   drop[2] = "NEW CALLER";
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            test::NewUserEntry("NEW CALLER", LogDate(0), 14) +
-                test::NewUserEntry("NEW CALLER", LogDate(1), 1));
+            NewUserEntry("NEW CALLER", LogDate(0), 14) + NewUserEntry("NEW CALLER", LogDate(1), 1));
   const std::string name = "NEW CALLER        ";
   // Each run comes from a town of its own, so its record tells it from the others; the
   // record holds the town filled out to 18 characters.
@@ -224,4 +214,4 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

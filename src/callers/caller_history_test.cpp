@@ -9,16 +9,8 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::BbsDir;
-using test::Bytes;
-using test::ConfigLines;
-using test::DropLines;
-using test::RunResult;
-
-const std::string kToday = "12/22/26";
 
 // Record 1 as the default caller of the fixture leaves it at 10:47:12.30 on 22 December.
 std::string JohnDoeRecord(const std::string& new_flag = "N", int calls = 1,
@@ -39,7 +31,7 @@ bool NoTemporaryFiles(const BbsDir& dir) {
 
 TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Run();
   const std::string history = dir.Read("Quorvane.dat");
   ASSERT_EQ(history.size(), 560u);
@@ -84,7 +76,7 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("Quorvane.dat", c.before);
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvane.dat"), JohnDoeRecord() + c.after_first);
@@ -100,7 +92,7 @@ TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
   for (int call = 1; call <= 11; ++call) {
     drop[2] = "CALLER " + std::to_string(call);
     dir.Write("Tribbs.sys", drop.Text());
-    dir.Append("LOGS/callers.log", test::KnownCallerEntry(drop[2], kToday, call));
+    dir.Append("LOGS/callers.log", KnownCallerEntry(drop[2], TestLogDate(), call));
     dir.Run();
   }
   const std::string history = dir.Read("Quorvane.dat");
@@ -114,7 +106,7 @@ TEST(CallerHistory, AliasFlagStoresTheAlias) {
   BbsDir dir;
   ConfigLines config;
   config[17] = "yes";
-  dir.Setup(config, DropLines(), test::KnownCallerEntry("JD", kToday, 3));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
 }
@@ -126,7 +118,7 @@ TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
   drop[11] = "12";
   drop[13] = "115200";
-  dir.Setup(ConfigLines(), drop, test::KnownCallerEntry(drop[2], kToday, 3));
+  dir.Setup(ConfigLines(), drop, KnownCallerEntry(drop[2], TestLogDate(), 3));
   dir.Run();
   const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
   EXPECT_EQ(r1.substr(0, 18), "ABCDEFGHIJKLMNOPQR");
@@ -139,7 +131,7 @@ TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
   BbsDir dir;
   DropLines drop;
   drop[13] = "0";
-  dir.Setup(ConfigLines(), drop, test::KnownCallerEntry("JOHN DOE", kToday, 3));
+  dir.Setup(ConfigLines(), drop, KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
 }
@@ -148,7 +140,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   BbsDir dir;
   ConfigLines config;
   config[3] = "NOSUCH\\";
-  dir.Setup(config, DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
             "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -161,7 +153,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
 
 TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
   chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
   RunResult r = dir.Run();
@@ -177,8 +169,8 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
 TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
   BbsDir dir;
   std::string log;
-  const std::string entry =
-      "JOHN DOE logged on at 12/22/26\r\nx\r\nCaller #   1\r\n" + std::string(40, '*') + "\r\n";
+  const std::string entry = "JOHN DOE logged on at " + TestLogDate() + "\r\nx\r\nCaller #   1\r\n" +
+                            std::string(40, '*') + "\r\n";
   for (int i = 0; i < 32768; ++i) log += entry;
   dir.Setup(ConfigLines(), DropLines(), log);
   dir.Write("Quorvane.dat", "old");
@@ -201,7 +193,7 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
     config[6] = c.ans;
     config[7] = c.bbs;
     config[8] = c.rip;
-    dir.Setup(config, DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
     auto on = [](const char* flag) {
@@ -217,12 +209,12 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
 
 TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Quorvane.dat", "old");
   int fd = open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  RunResult r = dir.Run(test::TestNow(), /*lock_wait_ms=*/200);
+  RunResult r = dir.Run(TestNow(), /*lock_wait_ms=*/200);
   close(fd);
   const std::string busy =
       "ERROR....Another node is still updating the bulletins, nothing was changed";
@@ -234,7 +226,7 @@ TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
 
 TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.MakeDir("quorvane.LCK");
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
@@ -243,4 +235,4 @@ TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

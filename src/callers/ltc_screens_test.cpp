@@ -10,10 +10,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::Bytes;
 
 // A file from its lines in byte notation, each ending in CR LF.
 std::string File(std::initializer_list<std::string_view> lines) {
@@ -352,4 +350,4 @@ TEST(LtcScreensTest, BbsNameIsNotEscaped) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

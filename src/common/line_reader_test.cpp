@@ -10,15 +10,13 @@
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::test::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
 // Each test reads files from a directory of its own.
-class LineReaderTest : public test::FileTest {
+class LineReaderTest : public FileTest {
  protected:
 };
 
@@ -169,4 +167,4 @@ TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

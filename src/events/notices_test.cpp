@@ -12,10 +12,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::Bytes;
 
 using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
 
@@ -341,4 +339,4 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -12,10 +12,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::Bytes;
 
 NewUserRecord Record(const char* name, const char* from, const char* date, const char* log_off,
                      const char* baud, const char* node) {
@@ -343,4 +341,4 @@ TEST(LtnuScreensTest, RipSceneAsTheTerminalDrawsIt) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -5,16 +5,9 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using test::BbsDir;
-using test::Bytes;
-using test::ConfigLines;
-using test::DropLines;
-using test::RunResult;
-
-const std::string kToday = "12/22/26";
 const std::string kNewUserRecord = Bytes("JOHN DOE{SP*10}Springfield{SP*7}12/2210:472400 1");
 const std::string kDoneLine = "Done making Last Ten New Users Screen for Test BBS";
 
@@ -57,7 +50,7 @@ TEST(NewUserHistory, ShiftsWithTheNewUserInFront) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), test::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     if (c.exists) dir.Write("Quorvann.dat", c.before);
     RunResult r = dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat"), kNewUserRecord + c.after_first);
@@ -76,7 +69,7 @@ TEST(NewUserHistory, SpeedIsStoredWithoutTheSpacesAroundIt) {
     BbsDir dir;
     DropLines drop;
     drop[13] = c.baud_rate;
-    dir.Setup(ConfigLines(), drop, test::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(ConfigLines(), drop, NewUserEntry("JOHN DOE", TestLogDate(), 14));
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(46, 5), c.stored);
   }
@@ -92,7 +85,7 @@ TEST(NewUserHistory, BaseNameOfNoneUpdatesTheHistoryOnly) {
     BbsDir dir;
     ConfigLines config;
     config[18] = c.base;
-    dir.Setup(config, DropLines(), test::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     RunResult r = dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
     const std::string screen = std::string("SCREENS/") + c.base + ".ans";
@@ -113,7 +106,7 @@ TEST(NewUserHistory, NoFlagOnStillShowsTheDoneLine) {
   config[19] = "Y";
   config[20] = "";
   config[21] = "no";
-  dir.Setup(config, DropLines(), test::NewUserEntry("JOHN DOE", kToday, 14));
+  dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.Write("SCREENS/LASTNEW.bbs", "kept");
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
@@ -127,7 +120,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
   // A read-only screen of the new-users bulletin: the general message of the handler in
   // force, which is the same text for both events; the done line is not shown.
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::NewUserEntry("JOHN DOE", kToday, 14));
+  dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.MakeDir("SCREENS/LASTNEW.bbs");
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
@@ -139,7 +132,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
 
 TEST(NewUserHistory, KnownCallerLeavesItAlone) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Quorvann.dat", "old");
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvann.dat"), "old");
@@ -147,4 +140,4 @@ TEST(NewUserHistory, KnownCallerLeavesItAlone) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

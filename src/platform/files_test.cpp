@@ -21,7 +21,7 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 using namespace std::string_view_literals;
@@ -587,4 +587,4 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

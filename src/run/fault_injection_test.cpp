@@ -14,15 +14,8 @@
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::BbsDir;
-using test::ConfigLines;
-using test::DropLines;
-using test::RunResult;
-
-const std::string kToday = "12/22/26";  // the date of test::TestNow()
 
 // A new user whose call ended with a lost carrier: the new-user line, the count line two
 // lines further down, and the carrier line right before the separator.
@@ -39,9 +32,9 @@ struct CallKind {
 };
 
 const CallKind kCallKinds[] = {
-    {"known caller", test::KnownCallerEntry},
-    {"new user", test::NewUserEntry},
-    {"dropped carrier", test::DropCarrierEntry},
+    {"known caller", KnownCallerEntry},
+    {"new user", NewUserEntry},
+    {"dropped carrier", DropCarrierEntry},
     {"new user who dropped carrier", NewUserDroppedEntry},
 };
 
@@ -85,9 +78,9 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   ConfigLines config;
   config[16] = "YES";
   DropLines drop;
-  dir.Setup(
-      config, drop,
-      test::KnownCallerEntry("MARY POPPINS", kToday, 11) + kind.entry("JOHN DOE", kToday, 12));
+  dir.Setup(config, drop,
+            KnownCallerEntry("MARY POPPINS", TestLogDate(), 11) +
+                kind.entry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Qvexclud.txt", "GUEST\r\nTest Account\r\n");
   dir.Write("Quorvane.dat", HistoryPattern(56, 12, 0));
   dir.Write("Quorvann.dat", HistoryPattern(52, 12, 3));
@@ -218,4 +211,4 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

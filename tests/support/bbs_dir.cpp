@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,13 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
 }
 
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
+
+std::string TestLogDate() {
+  const ClockReading now = TestNow();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+  return text;
+}
 
 std::string RunResult::RowText(int row) const { return console.RowText(row); }
 

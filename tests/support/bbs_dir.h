@@ -74,6 +74,10 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
 // The run's clock for tests: 22 December 2026, 10:47:12.30.
 ClockReading TestNow();
 
+// The day of TestNow() as the log writes it (MM/DD/YY, "12/22/26"): the date of the
+// entries a test's caller made today.
+std::string TestLogDate();
+
 struct RunResult {
   Console console;
   std::string RowText(int row) const;  // 80 bytes
