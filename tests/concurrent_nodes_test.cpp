@@ -21,6 +21,7 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_lines.h"
 
 namespace quorvane::test {
 namespace {
@@ -109,14 +110,7 @@ std::vector<NoticeLine> NewUserNotice(const Caller& caller, bool ansi) {
 ::testing::AssertionResult ReadNotices(const std::string& text, bool ansi,
                                        const std::vector<Caller>& callers,
                                        std::map<std::string, int>* counts) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) return ::testing::AssertionFailure() << "a line without CR LF";
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  const std::vector<std::string> lines = SplitLines(text);  // a line without CR LF fails
   const size_t length = ansi ? 20 : 18;
   const size_t number_line = ansi ? 7 : 6;
   if (lines.size() % length != 0) {

@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
 namespace quorvane::test {
 namespace {
-
-// A file from its lines in byte notation, each ending in CR LF.
-std::string File(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-// The lines of a file, without their CR LF.
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "text after the last line end";
-  return lines;
-}
 
 // A record as it comes back from Quorvane.dat.
 CallerRecord Stored(const char* name, const char* log_off, const char* date, const char* from,
@@ -299,7 +281,7 @@ TEST(LtcScreensTest, CallerTextIsMadeSafe) {
     const char* what;
     Renderer render;
     size_t first_line;  // counted from 1
-    std::vector<const char*> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {"ansi",
        LtcAnsiScreen,

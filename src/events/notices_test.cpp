@@ -7,10 +7,12 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
 namespace quorvane::test {
 namespace {
@@ -59,27 +61,11 @@ NoticeValues SampleValues() {
 
 const ClockReading kCallEnd{2026, 12, 22, 11, 31, 7, 0};
 
-std::string File(const std::vector<const char*>& lines) {
-  std::string out;
-  for (const char* line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "the notice does not end in CR LF";
-  return lines;
-}
-
 TEST(NoticesTest, WholeNotices) {
   static const struct {
     NoticeFn render;
     const char* name;
-    std::vector<const char*> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {NewUserNoticeAnsi,
        "new-user ANSI",
