@@ -153,12 +153,13 @@ TEST(LtcScreensTest, RipScreenOfMixedTable) {
   EXPECT_EQ(LtcRipScreen(MixedTable(), kValues), expected);
 }
 
-using Renderer = std::string (*)(const CallerTable&, const LtcScreenValues&);
+// Makes one rendering of the bulletin.
+using Render = std::string (*)(const CallerTable&, const LtcScreenValues&);
 
 TEST(LtcScreensTest, TotalCallsTodayClosesItsLine) {
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line_count;
     size_t total_line;  // counted from 1
     const char* line_end;
@@ -211,7 +212,7 @@ std::string TextAt(const std::map<int, char>& at, int column, size_t width) {
 TEST(LtcScreensTest, RowColumns) {
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line;  // counted from 1
     size_t slot;  // counted from 1
     int log_off, date, from, new_flag, calls, drop_carrier, baud, node;
@@ -279,7 +280,7 @@ TEST(LtcScreensTest, CallerTextIsMadeSafe) {
                     "\x1b", "96|0", "!");
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t first_line;  // counted from 1
     std::vector<std::string_view> lines;
   } cases[] = {
@@ -316,7 +317,7 @@ TEST(LtcScreensTest, BbsNameIsNotEscaped) {
   const LtcScreenValues values{"Pipe|Dream!", "May 1,2026", 0};
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line;
     const char* text;
   } cases[] = {

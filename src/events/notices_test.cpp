@@ -17,7 +17,8 @@
 namespace quorvane::test {
 namespace {
 
-using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
+// Makes one rendering of a notice.
+using Render = std::string (*)(const NoticeValues&, Clock&);
 
 std::string NewUserNoticeAnsi(const NoticeValues& v, Clock& c) {
   return AnsiNotice(EventKind::kNewUser, v, c);
@@ -34,7 +35,7 @@ std::string DropCarrierNoticeAscii(const NoticeValues& v, Clock& c) {
 
 const struct {
   const char* name;
-  NoticeFn render;
+  Render render;
   size_t line_count;
   size_t first_field_line;  // index of the User Number line
   bool ansi;
@@ -63,7 +64,7 @@ const ClockReading kCallEnd{2026, 12, 22, 11, 31, 7, 0};
 
 TEST(NoticesTest, WholeNotices) {
   static const struct {
-    NoticeFn render;
+    Render render;
     const char* name;
     std::vector<std::string_view> lines;
   } cases[] = {
