@@ -18,6 +18,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/program.h"
 
 namespace quorvane::test {

@@ -8,6 +8,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 
 namespace quorvane::test {
 namespace {
@@ -22,13 +23,6 @@ std::string JohnDoeRecord(const std::string& new_flag = "N", int calls = 1,
 
 std::string Record(char fill) { return std::string(56, fill); }
 
-bool NoTemporaryFiles(const BbsDir& dir) {
-  for (const auto& [name, content] : dir.Snapshot()) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") return false;
-  }
-  return true;
-}
-
 TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
@@ -39,7 +33,7 @@ TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   EXPECT_EQ(history.substr(56), std::string(504, '\0'));
   EXPECT_TRUE(dir.Exists("Quorvane.lck"));
   EXPECT_EQ(dir.Read("Quorvane.lck"), "");
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
@@ -80,7 +74,7 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
     dir.Write("Quorvane.dat", c.before);
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvane.dat"), JohnDoeRecord() + c.after_first);
-    EXPECT_TRUE(NoTemporaryFiles(dir));
+    EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
   }
 }
 
@@ -148,7 +142,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 56), JohnDoeRecord());
   // The done line is not shown.
   EXPECT_EQ(r.TextAt(18, 2, 4), "    ");
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
@@ -163,7 +157,7 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   // The ANSI screen before it was written; the RIP screen after it was not.
   EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
   EXPECT_FALSE(dir.Exists("SCREENS/LASTTEN.rip"));
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {

@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/file_test.h"
 
 namespace quorvane::test {
@@ -19,28 +20,6 @@ constexpr size_t kBlock = LineReader::kBlockSize;
 class LineReaderTest : public FileTest {
  protected:
 };
-
-// Shows a line with its control bytes visible, for failure messages.
-std::string Visible(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  size_t shown = 0;
-  for (unsigned char c : s) {
-    if (++shown > 80) {
-      out += "...(" + std::to_string(s.size()) + " bytes)";
-      break;
-    }
-    if (c >= 0x20 && c < 0x7F && c != '{') {
-      out += static_cast<char>(c);
-    } else {
-      out += '{';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-      out += '}';
-    }
-  }
-  return out;
-}
 
 struct LineCase {
   const char* name;

@@ -13,6 +13,7 @@
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/checks.h"
 
 namespace quorvane::test {
 namespace {
@@ -104,14 +105,6 @@ std::map<std::string, std::string> Contents(const BbsDir& dir) {
   return contents;
 }
 
-std::vector<std::string> TemporaryFiles(const BbsDir& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root())) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
-}
-
 // The message that stands from row 20, column 2 on, if it is one of the handlers'
 // messages for `kind` shown whole in blinking red; empty otherwise.
 std::string_view ShownMessage(const RunResult& r, FailureKind kind) {
@@ -150,7 +143,7 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
       fault_free = Contents(dir);
       ASSERT_EQ(ShownMessage(r, FailureKind::kOther), "");
       ASSERT_EQ(ShownMessage(r, FailureKind::kMissingFile), "");
-      ASSERT_TRUE(TemporaryFiles(dir).empty());
+      ASSERT_TRUE(TemporaryFiles(dir.root()).empty());
     }
     // The fault-free run did change what it should, so the checks below can tell.
     ASSERT_NE(fault_free["Quorvane.dat"], previous["Quorvane.dat"]);
@@ -175,7 +168,7 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
         InjectFileFault(0, FailureKind::kOther);
 
         ASSERT_NE(ShownMessage(r, failure), "") << "row 20: " << r.RowText(20);
-        ASSERT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+        ASSERT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
         const std::map<std::string, std::string> after = Contents(dir);
         for (const char* path : kReplacedFiles) {
           const std::string& now = after.at(path);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 
 namespace quorvane::test {
 
@@ -41,14 +40,6 @@ int WaitFor(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
-}
-
-std::vector<std::string> TemporaryFiles(const std::string& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 }  // namespace quorvane::test
