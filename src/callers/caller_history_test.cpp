@@ -44,28 +44,9 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
   } cases[] = {
       {"100 bytes: record 2 is 44 bytes and zeros", Record('a') + std::string(44, 'b'),
        Record('a') + std::string(44, 'b') + std::string(12, '\0') + std::string(392, '\0')},
-      {"ten records: the tenth drops out",
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s;
-       }()},
+      {"ten records: the tenth drops out", FilledRecords(56, 10), FilledRecords(56, 9)},
       {"twelve records and a partial one: all after the tenth unchanged",
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
-         return s + "xyz";
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s + Record('k') + Record('l') + "xyz";
-       }()},
+       FilledRecords(56, 12) + "xyz", FilledRecords(56, 9) + FilledRecords(56, 2, 'k') + "xyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

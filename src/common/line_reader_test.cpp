@@ -98,6 +98,12 @@ const std::vector<LineCase>& LineCases() {
   return cases;
 }
 
+// Line `i` (from 0) as read, against the case's.
+void ExpectLine(const std::string& line, const LineCase& c, size_t i) {
+  EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
+                              << Visible(c.lines[i]);
+}
+
 TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
   for (const LineCase& c : LineCases()) {
     SCOPED_TRACE(c.name);
@@ -108,8 +114,7 @@ TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
       ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
       ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
       std::string line = reader.ReadLine();
-      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
-                                  << Visible(c.lines[i]);
+      ExpectLine(line, c, i);
     }
     EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
     EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
@@ -132,8 +137,7 @@ TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
     for (size_t i = 0; i < c.lines.size(); ++i) {
       std::string line;
       reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
-      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
-                                  << Visible(c.lines[i]);
+      ExpectLine(line, c, i);
     }
     EXPECT_TRUE(reader.AtEnd());
     try {

@@ -24,28 +24,9 @@ TEST(NewUserHistory, ShiftsWithTheNewUserInFront) {
       {"empty", true, "", std::string(468, '\0')},
       {"100 bytes: record 2 is 48 bytes and four zeros", true, Record('a') + std::string(48, 'b'),
        Record('a') + std::string(48, 'b') + std::string(4, '\0') + std::string(364, '\0')},
-      {"full: the oldest is gone", true,
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s;
-       }()},
-      {"twelve records: 11 and 12 unchanged", true,
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s + Record('k') + Record('l');
-       }()},
+      {"full: the oldest is gone", true, FilledRecords(52, 10), FilledRecords(52, 9)},
+      {"twelve records: 11 and 12 unchanged", true, FilledRecords(52, 12),
+       FilledRecords(52, 9) + FilledRecords(52, 2, 'k')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,6 +54,12 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
          "\r\n";
 }
 
+std::string FilledRecords(size_t length, int count, char first) {
+  std::string records;
+  for (int n = 0; n < count; ++n) records += std::string(length, static_cast<char>(first + n));
+  return records;
+}
+
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
 
 std::string TestLogDate() {

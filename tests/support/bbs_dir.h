@@ -71,6 +71,11 @@ std::string KnownCallerEntry(const std::string& name, const std::string& date, i
 std::string DropCarrierEntry(const std::string& name, const std::string& date, int call);
 std::string NewUserEntry(const std::string& name, const std::string& date, int call);
 
+// `count` history records of `length` bytes, each one letter repeated: `first` for the
+// first record, the next letter for the next, and so on, so that a test sees where each
+// record went.
+std::string FilledRecords(size_t length, int count, char first = 'a');
+
 // The run's clock for tests: 22 December 2026, 10:47:12.30.
 ClockReading TestNow();
 
