@@ -17,11 +17,10 @@
 #include "platform/files.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 constexpr size_t kBlock = LineReader::kBlockSize;
-const std::string kToday = "12/22/26";
 
 struct Result {
   bool fails = false;
@@ -71,7 +70,7 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
                                                          : nullptr;
         if (name == nullptr) continue;
         const size_t at = name->size() + 14;
-        found = line.size() >= at + 8 && line.compare(at, 8, kToday) == 0;
+        found = line.size() >= at + 8 && line.compare(at, 8, TestLogDate()) == 0;
       }
       if (!found) break;
       std::string line = read();
@@ -205,7 +204,7 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-class CallersLogFastTest : public testing::FileTest {
+class CallersLogFastTest : public FileTest {
  protected:
   void Write(const std::string& log) { WriteFile("callers.log", log); }
   std::vector<std::string> Lines() { return AllLines("callers.log"); }
@@ -215,7 +214,7 @@ class CallersLogFastTest : public testing::FileTest {
     LineReader reader(file, "callers.log");
     Result r;
     try {
-      r.scan = ScanCallersLog(reader, user, alias, kToday);
+      r.scan = ScanCallersLog(reader, user, alias, TestLogDate());
     } catch (const RunFailure& e) {
       EXPECT_EQ(e.kind(), FailureKind::kOther);
       r.fails = true;
@@ -273,4 +272,4 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test
