@@ -14,16 +14,12 @@ namespace {
 constexpr int kColumns = 80;
 constexpr char kEsc = 0x1B;
 
-// The cursor of the terminal the guard follows.
+// The cursor of the terminal the guard follows. The column may run past the last one:
+// the wrap happens when the next character is drawn.
 struct Cursor {
   long row = 0;
   long column = 0;
   long saved_row = 0;
-  void Advance(long columns) {
-    column += columns;
-    row += column / kColumns;
-    column %= kColumns;
-  }
 };
 
 // The first parameter of a control sequence, `fallback` when it is missing or 0.
@@ -60,7 +56,7 @@ size_t DrawableLength(std::string_view bytes, int max_rows) {
     } else if (c == '\r') {
       cursor.column = 0;
     } else if (c == '\t') {
-      cursor.Advance(8 - cursor.column % 8);
+      cursor.column += 8 - cursor.column % 8;
     } else if (c == kEsc && pos < bytes.size() && bytes[pos] == '[') {
       size_t params = ++pos;
       while (pos < bytes.size() && !(bytes[pos] >= 0x40 && bytes[pos] <= 0x7E)) ++pos;
@@ -71,7 +67,7 @@ size_t DrawableLength(std::string_view bytes, int max_rows) {
         case 'H':
         case 'f':
           cursor.row = Parameter(parameters, 0, 1) - 1;
-          cursor.column = std::min<long>(Parameter(parameters, 1, 1) - 1, kColumns - 1);
+          cursor.column = Parameter(parameters, 1, 1) - 1;
           break;
         case 'A':
           cursor.row = std::max<long>(0, cursor.row - Parameter(parameters, 0, 1));
@@ -81,7 +77,7 @@ size_t DrawableLength(std::string_view bytes, int max_rows) {
           cursor.row += Parameter(parameters, 0, 1);
           break;
         case 'C':
-          cursor.Advance(Parameter(parameters, 0, 1));
+          cursor.column += Parameter(parameters, 0, 1);
           break;
         case 'D':
           cursor.column = std::max<long>(0, cursor.column - Parameter(parameters, 0, 1));
@@ -99,9 +95,12 @@ size_t DrawableLength(std::string_view bytes, int max_rows) {
           break;
       }
     } else {
-      cursor.Advance(1);
+      // Every other byte is drawn, control bytes as their glyphs.
+      cursor.row += cursor.column / kColumns;
+      cursor.column %= kColumns;
+      if (cursor.row >= max_rows) return start;
+      ++cursor.column;
     }
-    if (cursor.row >= max_rows) return start;
   }
   return bytes.size();
 }
@@ -115,9 +114,12 @@ bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& 
   }
   size_t length = DrawableLength(bytes);
   if (length < bytes.size()) {
+    size_t left = bytes.size() - length;
     problems.push_back(prefix + ": drawn down to screen row " + std::to_string(kMaxTextRows) +
-                       "; the last " + std::to_string(bytes.size() - length) +
-                       " bytes, which go further down, are not drawn");
+                       "; " +
+                       (left == 1 ? std::string("its last byte is")
+                                  : "its last " + std::to_string(left) + " bytes are") +
+                       " not drawn, they go further down");
   }
   if (length == 0) return false;
 

@@ -11,10 +11,11 @@ namespace quorvane::preview {
 // The deepest screen row drawn (16 pixels each): a taller file is drawn to here.
 inline constexpr int kMaxTextRows = 1000;
 
-// How many leading bytes of `bytes` keep the cursor above row `max_rows` (counted from 0),
+// How many leading bytes of `bytes` draw nothing below row `max_rows` (counted from 0),
 // following the moves a terminal makes: line ends, the wrap after column 80, tabs and the
 // cursor sequences (position, up, down, forward, back, next line, save and restore, clear).
-// Every move that goes down is counted, so the drawing never goes deeper than this says.
+// A move is never counted shorter than a terminal makes it, so the drawing never goes
+// deeper than this says.
 size_t DrawableLength(std::string_view bytes, int max_rows = kMaxTextRows);
 
 // A drawn screen: the PNG file's bytes and its size in pixels.
