@@ -314,8 +314,8 @@ TEST(BadInputTest, EachFaultIsSaidAndEndsWithItsStatus) {
   const Case cases[] = {
       {"no configuration", {dir.root()}, "", 2, "no Quorvane.cfg in"},
       {"a 20-line configuration", {dir.root()}, twenty, 2, "Quorvane.cfg in"},
-      {"a file that is not there", {dir.Path("GONE.ANS")}, "", 1, "GONE.ANS: not found"},
-      {"a file in a folder that is not there", {dir.Path("NOWHERE/X.ANS")}, "", 1, "X.ANS"},
+      {"a file that is not there", {dir.Path("GONE.ANS"), "-o", dir.Path("out")}, "", 1, "GONE.ANS: not found"},
+      {"a file in a folder that is not there", {dir.Path("NOWHERE/X.ANS"), "-o", dir.Path("out")}, "", 1, "X.ANS"},
       {"an unknown option", {"--colour"}, "", 2, "unknown option --colour"},
       {"-o without a directory", {dir.root(), "-o"}, "", 2, "-o needs the output directory"},
       {"two directories", {dir.root(), dir.Path("SCREENS")}, "", 2, "is a directory"},
