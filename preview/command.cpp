@@ -126,7 +126,7 @@ std::string PictureName(const std::string& host_path, const std::string& suffix,
     return text;
   };
   std::string name = base + ".png";
-  for (int n = 2; taken.count(lower(name)) > 0 || lower(name) == "index.html"; ++n) {
+  for (int n = 2; taken.count(lower(name)) > 0; ++n) {
     name = base + "-" + std::to_string(n) + ".png";
   }
   taken.insert(lower(name));
