@@ -168,3 +168,15 @@ for base in "${bulletins[@]}"; do
     echo "(not written)"
   fi
 done
+
+# ---- the gallery: every screen of the day as a picture ---------------------------------
+preview="$build/quorvane-preview"
+preview_log="$build/demo-preview.log"
+echo
+if [[ ! -x $preview ]]; then
+  echo "Gallery: not made, quorvane-preview is not built (it needs libansilove-dev libpng-dev console-data)"
+elif "$preview" --quiet "$bbs" >"$preview_log" 2>&1; then
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html"
+else
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html (with problems: see $preview_log)"
+fi
