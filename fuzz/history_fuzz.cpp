@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "callers/caller_record.h"
+#include "common/caller_record.h"
 #include "common/history_file.h"
 #include "fuzz/fuzz_support.h"
 #include "newusers/new_user_record.h"

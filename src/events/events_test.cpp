@@ -41,7 +41,7 @@ TEST(AppendTemplate, CopiesEveryLineWithCrLf) {
     BbsDir dir;
     dir.Write("t.ans", c.templ);
     FileSystem fs(dir.root());
-    AppendTemplate(fs, "T.ANS", "out.ans");
+    AppendTemplate(fs, "T.ANS", "", "out", Rendering::kAnsi);
     EXPECT_EQ(dir.Read("out.ans"), c.expected);
   }
 }
@@ -69,7 +69,7 @@ TEST(AppendTemplate, AppendRuleOnTheTarget) {
     dir.Write("t.asc", "new\r\n");
     dir.Write("out.bbs", c.target);
     FileSystem fs(dir.root());
-    AppendTemplate(fs, "t.asc", "out.bbs");
+    AppendTemplate(fs, "t.asc", "", "out", Rendering::kAscii);
     EXPECT_EQ(dir.Read("out.bbs"), c.expected);
   }
 }
@@ -80,7 +80,7 @@ TEST(AppendTemplate, TemplateThatIsItsOwnTargetIsCopiedOnce) {
   BbsDir dir;
   dir.Write("self.ans", art);
   FileSystem fs(dir.root());
-  AppendTemplate(fs, "SELF.ANS", "self.ans");
+  AppendTemplate(fs, "SELF.ANS", "", "self", Rendering::kAnsi);
   EXPECT_EQ(dir.Read("self.ans"), art + art);
 }
 
@@ -88,7 +88,7 @@ TEST(AppendTemplate, MissingTemplateLeavesTheTargetUncreated) {
   BbsDir dir;
   FileSystem fs(dir.root());
   try {
-    AppendTemplate(fs, "none.ans", "out.ans");
+    AppendTemplate(fs, "none.ans", "", "out", Rendering::kAnsi);
     FAIL() << "no failure";
   } catch (const RunFailure& f) {
     EXPECT_EQ(f.kind(), FailureKind::kMissingFile);

@@ -19,6 +19,19 @@ using testing::Bytes;
 
 using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
 
+std::string NewUserNoticeAnsi(const NoticeValues& v, Clock& c) {
+  return AnsiNotice(EventKind::kNewUser, v, c);
+}
+std::string NewUserNoticeAscii(const NoticeValues& v, Clock& c) {
+  return AsciiNotice(EventKind::kNewUser, v, c);
+}
+std::string DropCarrierNoticeAnsi(const NoticeValues& v, Clock& c) {
+  return AnsiNotice(EventKind::kDropCarrier, v, c);
+}
+std::string DropCarrierNoticeAscii(const NoticeValues& v, Clock& c) {
+  return AsciiNotice(EventKind::kDropCarrier, v, c);
+}
+
 const struct {
   const char* name;
   NoticeFn render;
@@ -27,9 +40,9 @@ const struct {
   bool ansi;
 } kNotices[] = {
     {"new-user ANSI", NewUserNoticeAnsi, 20, 7, true},
-    {"new-user plain", NewUserNoticePlain, 18, 6, false},
+    {"new-user ASCII", NewUserNoticeAscii, 18, 6, false},
     {"dropped-carrier ANSI", DropCarrierNoticeAnsi, 20, 7, true},
-    {"dropped-carrier plain", DropCarrierNoticePlain, 18, 6, false},
+    {"dropped-carrier ASCII", DropCarrierNoticeAscii, 18, 6, false},
 };
 
 NoticeValues SampleValues() {
@@ -94,8 +107,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {NewUserNoticePlain,
-       "new-user plain",
+      {NewUserNoticeAscii,
+       "new-user ASCII",
        {
            "Quorvane Bulletin Maker{SP*36}Quorvane ver 3.00",
            "{CD*78}",
@@ -140,8 +153,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {DropCarrierNoticePlain,
-       "dropped-carrier plain",
+      {DropCarrierNoticeAscii,
+       "dropped-carrier ASCII",
        {
            "Quorvane Bulletin Maker{SP*34}Quorvane ver 3.00",
            "{CD*77}",
@@ -320,7 +333,7 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
                        {2026, 12, 22, 11, 31, 9, 0},
                        {2026, 12, 22, 11, 31, 9, 49}});
   const std::vector<std::string> ansi = SplitLines(NewUserNoticeAnsi(SampleValues(), clock));
-  const std::vector<std::string> plain = SplitLines(NewUserNoticePlain(SampleValues(), clock));
+  const std::vector<std::string> plain = SplitLines(NewUserNoticeAscii(SampleValues(), clock));
   ASSERT_EQ(ansi.size(), 20u);
   ASSERT_EQ(plain.size(), 18u);
   EXPECT_EQ(ansi[6], Bytes("{ESC}[12C{ESC}[33mTime of Call: {ESC}[37m11:31:08"));

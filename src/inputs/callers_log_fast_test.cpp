@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
+#include "inputs/callers_log.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/callers_log.h"
 #include "tests/support/file_test.h"
 
 namespace quorvane {
@@ -29,7 +30,7 @@ struct Result {
 
 bool operator==(const Result& a, const Result& b) {
   if (a.fails || b.fails) return a.fails == b.fails;
-  return a.scan.found == b.scan.found && a.scan.NewUserFlag == b.scan.NewUserFlag &&
+  return a.scan.FoundAny == b.scan.FoundAny && a.scan.NewUserFlag == b.scan.NewUserFlag &&
          a.scan.DropCarrierFlag == b.scan.DropCarrierFlag &&
          a.scan.CallerCallsToday == b.scan.CallerCallsToday &&
          a.scan.TotalCallsToday == b.scan.TotalCallsToday;
@@ -37,9 +38,9 @@ bool operator==(const Result& a, const Result& b) {
 
 std::ostream& operator<<(std::ostream& out, const Result& r) {
   if (r.fails) return out << "read past the end";
-  return out << "found " << r.scan.found << ", new '" << r.scan.NewUserFlag << "', carrier '"
-             << r.scan.DropCarrierFlag << "', calls " << r.scan.CallerCallsToday << ", total "
-             << r.scan.TotalCallsToday;
+  return out << "found " << r.scan.FoundAny << ", new '" << FlagText(r.scan.NewUserFlag)
+             << "', carrier '" << FlagText(r.scan.DropCarrierFlag) << "', calls "
+             << r.scan.CallerCallsToday << ", total " << r.scan.TotalCallsToday;
 }
 
 std::string_view Columns(const std::string& line, size_t first, size_t last) {
@@ -82,25 +83,25 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
       }
       if (failed < 3) line = read();
       if (UpperCase(Columns(line, 5, 12)) == "NEW USER") {
-        r.scan.NewUserFlag = "Y";
+        r.scan.NewUserFlag = true;
         read();
         line = read();
       } else {
-        r.scan.NewUserFlag = "N";
+        r.scan.NewUserFlag = false;
       }
       const std::int64_t count = NumberValue(Columns(line, 9, 12));
       std::string current = " ";
       while (current != std::string(40, '*') && next < lines.size()) {
         current = read();
         if (UpperCase(TrimSpaces(current)) == "LOSS OF CARRIER DETECTED!") {
-          r.scan.DropCarrierFlag = "Y";
+          r.scan.DropCarrierFlag = true;
           current = read();
         } else {
-          r.scan.DropCarrierFlag = "N";
+          r.scan.DropCarrierFlag = false;
         }
       }
       ++r.scan.CallerCallsToday;
-      r.scan.found = true;
+      r.scan.FoundAny = true;
       if (count == 0 && r.scan.TotalCallsToday > 0 && failed != 3) ++r.scan.TotalCallsToday;
       r.scan.TotalCallsToday = std::max(r.scan.TotalCallsToday, count);
     }
@@ -262,7 +263,7 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     const Result got = Scan(user, alias);
     EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
     if (::testing::Test::HasFailure()) break;
-    found += want.scan.found;
+    found += want.scan.FoundAny;
     failed += want.fails;
   }
   LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);

@@ -1,4 +1,4 @@
-#include "callers/caller_record.h"
+#include "common/caller_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "run/callers_log.h"
+#include "inputs/callers_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "platform/failure.h"
@@ -129,9 +130,9 @@ class CallersLogTest : public testing::FileTest {
       ADD_FAILURE() << "the scan failed: " << e.what();
       return;
     }
-    EXPECT_EQ(got.found, c.want.found);
-    EXPECT_EQ(got.NewUserFlag, c.want.new_user);
-    EXPECT_EQ(got.DropCarrierFlag, c.want.drop_carrier);
+    EXPECT_EQ(got.FoundAny, c.want.found);
+    EXPECT_EQ(FlagText(got.NewUserFlag), c.want.new_user);
+    EXPECT_EQ(FlagText(got.DropCarrierFlag), c.want.drop_carrier);
     EXPECT_EQ(got.CallerCallsToday, c.want.caller_calls);
     EXPECT_EQ(got.TotalCallsToday, c.want.total_calls);
   }
