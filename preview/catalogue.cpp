@@ -60,8 +60,8 @@ std::string FolderPart(std::string_view dos_path) {
 // The host folder that a DOS folder part names, found as the program finds it (drive
 // mapping, letter case). Throws RunFailure when it is not there.
 std::string HostFolder(FileSystem& fs, const std::string& folder_part) {
-  if (folder_part.empty()) return fs_std::path(fs.working_dir()).lexically_normal().string();
-  // The program resolves files, not folders: resolve a name inside the folder.
+  // The program resolves files, not folders: resolve a name inside the folder (the
+  // working directory for an empty folder part).
   std::string probe = fs.ResolveForWrite(folder_part + ".quorvane-preview-probe");
   return fs_std::path(probe).parent_path().string();
 }
