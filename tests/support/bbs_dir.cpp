@@ -60,6 +60,13 @@ std::string FilledRecords(size_t length, int count, char first) {
   return records;
 }
 
+std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call) {
+  return name + " logged on at " + date + " 11:20 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
+         "    NEW USER application completed\r\n" + "   Security level 10 assigned\r\n" +
+         "Caller #" + Count(call) + " today\r\n" + "   LOSS OF CARRIER DETECTED!\r\n" + kSeparator +
+         "\r\n";
+}
+
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
 
 std::string TestLogDate() {

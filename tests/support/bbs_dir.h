@@ -71,6 +71,9 @@ struct DropLines {
 std::string KnownCallerEntry(const std::string& name, const std::string& date, int call);
 std::string DropCarrierEntry(const std::string& name, const std::string& date, int call);
 std::string NewUserEntry(const std::string& name, const std::string& date, int call);
+// A new user whose call ended with a lost carrier: the new-user line, the count line two
+// lines further down, and the carrier line right before the separator.
+std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call);
 
 // `count` history records of `length` bytes, each one letter repeated: `first` for the
 // first record, the next letter for the next, and so on, so that a test sees where each

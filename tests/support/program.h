@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ pid_t StartProgram(const char* binary, const std::string& dir, const std::string
 
 // Waits for the process and gives its wait status.
 int WaitFor(pid_t pid);
+
+// A watchdog: waits for the process for up to `limit`; one that has not ended by then is
+// killed, and false is returned. `*status` is its wait status either way.
+bool WaitWithin(pid_t pid, std::chrono::seconds limit, int* status);
 
 }  // namespace quorvane::test

@@ -1,0 +1,89 @@
+// The built program ended by SIGTERM, SIGINT or SIGHUP while it waits for another node: it
+// shows its console snapshot, leaves every file as it was and no temporary file, and ends
+// by that very signal; the next run goes through. (Signals at random points of whole runs
+// are in kill_test.cpp.)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/bbs_dir.h"
+#include "tests/support/checks.h"
+#include "tests/support/program.h"
+
+namespace quorvane {
+namespace {
+
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
+using test::LogDate;
+
+// Whether process `pid` runs the program and has a file open whose path ends in `name`.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || !std::filesystem::equivalent(exe, QUORVANE_BINARY, error)) return false;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.ends_with(name)) return true;
+  }
+  return false;
+}
+
+TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
+  static const struct {
+    const char* name;
+    int signal;
+  } signals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& sent : signals) {
+    SCOPED_TRACE(sent.name);
+    BbsDir dir;
+    dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", LogDate(0), 12));
+    dir.Write("Quorvane.dat", std::string(560, 'c'));
+    // Another node holds the lock.
+    int other_node = ::open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(other_node, 0);
+    ASSERT_EQ(::flock(other_node, LOCK_EX), 0);
+    const auto before = dir.Snapshot();
+
+    const std::string output = dir.Path("run-output.txt");
+    pid_t pid = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    // Waits (up to 30 s, a watchdog) until the run has the lock file open: it is waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!HasOpen(pid, "/Quorvane.lck") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(HasOpen(pid, "/Quorvane.lck")) << "the run never came to the lock";
+    ::kill(pid, sent.signal);
+    int status = 0;
+    ASSERT_TRUE(test::WaitWithin(pid, std::chrono::seconds(30), &status)) << "not ended";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << status;
+    EXPECT_EQ(WTERMSIG(status), sent.signal);
+
+    const std::string shown = dir.Read("run-output.txt");
+    EXPECT_NE(shown.find("Last Callers, New Users and Event Screens"), std::string::npos) << shown;
+    dir.Remove("run-output.txt");
+    EXPECT_EQ(dir.Snapshot(), before);
+    EXPECT_EQ(test::TemporaryFiles(dir.root()), std::vector<std::string>{});
+
+    // The other node is done: the next run goes through.
+    ::close(other_node);
+    pid = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    ASSERT_TRUE(test::WaitWithin(pid, std::chrono::seconds(30), &status));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(dir.Read("Quorvane.dat").starts_with("JOHN DOE"));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
