@@ -154,8 +154,10 @@ std::string FindEntry(const std::string& dir, const std::string& name,
   return found;
 }
 
+// `reached`, when given, is left holding the host path of the component being looked up
+// when resolution ended, so that a failure can still say where the path led.
 Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
-                 const std::string& dos_path) {
+                 const std::string& dos_path, std::string* reached = nullptr) {
   if (dos_path.empty()) FailOther("empty file name");
   if (dos_path.find('\0') != std::string::npos) FailOther("file name holds a NUL byte");
   if (IsSeparator(dos_path.back())) FailOther("bad file name " + dos_path);
@@ -193,12 +195,14 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
       dir = Join(dir, component);
       continue;
     }
+    if (reached != nullptr) *reached = Join(dir, component);
     std::string entry = FindEntry(dir, component, dos_path);
     if (entry.empty()) {
       if (!last) FailOther("directory " + Join(dir, component) + " of " + dos_path + " not found");
       return Resolved{Join(dir, component), false, false};
     }
     std::string host = Join(dir, entry);
+    if (reached != nullptr) *reached = host;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) FailOs("cannot look up", host);
     if (!last) {
@@ -266,6 +270,43 @@ std::string FileSystem::ResolveForWrite(const std::string& dos_path) {
 bool FileSystem::Exists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   return found.exists && found.regular;
+}
+
+PathFacts FileSystem::Inspect(const std::string& dos_path) {
+  PathFacts facts;
+  Resolved found;
+  try {
+    found = Resolve(working_dir_, drives_, dos_path, &facts.host_path);
+  } catch (const RunFailure& failure) {
+    struct stat st;
+    const bool gone =
+        !facts.host_path.empty() && ::stat(facts.host_path.c_str(), &st) != 0 && errno == ENOENT;
+    facts.kind = gone ? PathFacts::Kind::kNoFolder : PathFacts::Kind::kUnresolved;
+    facts.detail = failure.what();
+    return facts;
+  }
+  facts.host_path = found.host_path;
+  const size_t slash = found.host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : found.host_path.substr(0, slash + 1);
+  facts.directory_writable = ::access(dir.c_str(), W_OK | X_OK) == 0;
+  struct stat st;
+  if (::stat(found.host_path.c_str(), &st) != 0) {
+    facts.kind = PathFacts::Kind::kMissing;
+    return facts;
+  }
+  facts.writable = (st.st_mode & 0222) != 0 && ::access(found.host_path.c_str(), W_OK) == 0;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    facts.kind = PathFacts::Kind::kRegular;
+  } else {
+    facts.kind = PathFacts::Kind::kOther;
+    facts.detail = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                   : S_ISCHR(st.st_mode)  ? "a character device"
+                   : S_ISBLK(st.st_mode)  ? "a block device"
+                   : S_ISSOCK(st.st_mode) ? "a socket"
+                                          : "not a regular file";
+  }
+  return facts;
 }
 
 void FileSystem::CloseAll() {
