@@ -35,15 +35,6 @@ constexpr TemplateCopy kDropCarrierCopies[] = {
      "Done Making the Rip Dropped Carrier Screen for "},
 };
 
-// The caller's number names the caller's own files, so it must be a plain file name:
-// not empty, "." or "..", and without a separator or drive colon.
-void CheckPersonalFileName(const std::string& user_number) {
-  if (user_number.empty() || user_number == "." || user_number == ".." ||
-      user_number.find_first_of("/\\:") != std::string::npos) {
-    Fail(FailureKind::kOther, "the user number is not a valid file name");
-  }
-}
-
 // The template is copied as it stands when its target is opened, so a template that is
 // its own target is copied once.
 void CopyLines(InputFile& templ, const std::string& template_path, AppendFile& target) {
@@ -95,6 +86,13 @@ void RunEvent(RunState& run, const TemplateCopy (&copies)[N]) {
 }
 
 }  // namespace
+
+void CheckPersonalFileName(const std::string& user_number) {
+  if (user_number.empty() || user_number == "." || user_number == ".." ||
+      user_number.find_first_of("/\\:") != std::string::npos) {
+    Fail(FailureKind::kOther, "the user number is not a valid file name");
+  }
+}
 
 void AppendTemplate(FileSystem& fs, const std::string& template_path,
                     const std::string& target_path) {

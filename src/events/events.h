@@ -9,6 +9,10 @@ namespace quorvane {
 class FileSystem;
 struct RunState;
 
+// The caller's number names the caller's own files, so it must be a plain file name:
+// not empty, "." or "..", and without a separator or drive colon (kOther otherwise).
+void CheckPersonalFileName(const std::string& user_number);
+
 // Copies every line of the template onto the end of the target (opened by the append
 // rule), each followed by CR LF. The template is opened first, so a template that
 // cannot be opened leaves the target untouched. Lines of any length are streamed.
