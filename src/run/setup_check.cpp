@@ -286,10 +286,12 @@ class SetupCheck {
     return c;
   }
 
-  // A file a run replaces whole (`replaced`) or appends to. Cached by path, so a file that
-  // several screens share is looked at once.
+  // A file a run replaces whole (`replaced`) or appends to, its path built from the
+  // setting `setting` names ("line 3 (ScreenDir)"; empty for a file of this directory).
+  // Cached by path, so a file that several screens share is looked at once.
   const FileCheck& CheckOutput(const std::string& dos_path, bool replaced,
-                               const std::string& when_unresolved) {
+                               const std::string& setting) {
+    const std::string or_setting = setting.empty() ? "" : " or correct " + setting;
     auto found = outputs_.find(dos_path);
     if (found != outputs_.end()) return found->second;
     FileCheck c;
@@ -298,15 +300,15 @@ class SetupCheck {
     switch (c.facts.kind) {
       case PathFacts::Kind::kUnresolved:
         c.state = "cannot be reached: " + HostShown(c.facts.detail);
-        Problem(c.facts.host_path, Shown(dos_path) +
-                                       " cannot be written: " + HostShown(c.facts.detail) +
-                                       DriveHint(dos_path) + "; " + when_unresolved);
+        Problem(c.facts.host_path,
+                Shown(dos_path) + " cannot be written: " + HostShown(c.facts.detail) +
+                    DriveHint(dos_path) + "; move what is in the way" + or_setting);
         break;
       case PathFacts::Kind::kNoFolder:
         c.state = "the folder " + host + "/ does not exist";
         Problem(c.facts.host_path, Shown(dos_path) + " cannot be written: the folder " + host +
-                                       " does not exist" + DriveHint(dos_path) + "; " +
-                                       when_unresolved);
+                                       "/ does not exist" + DriveHint(dos_path) +
+                                       "; create the folder" + or_setting);
         break;
       case PathFacts::Kind::kOther:
         c.state = c.facts.detail + ", not a file";
@@ -580,8 +582,8 @@ class SetupCheck {
   void ShowFilesWritten() {
     const BulletinConfig& c = *config_;
     out_ << "\nFiles written\n";
-    const std::string screens_mend = "create the folder or correct line 3 (ScreenDir)";
-    const std::string here_mend = "run the check in the BBS's working directory";
+    const std::string screens_mend = LineName(3);
+    const std::string here_mend;
     FolderRow("screen folder (line 3)", 3, c.ScreenDir + c.LtcBaseName + ".ans", true);
     Row("lock of the nodes", "", CheckOutput("Quorvane.lck", false, here_mend));
     Row("history, last ten callers", "", CheckOutput("Quorvane.dat", true, here_mend));
@@ -821,8 +823,7 @@ class SetupCheck {
         say("stops here: the user number cannot name a file");
         return;
       }
-      const FileCheck& check =
-          CheckOutput(path, how == "replaced", "create the folder or correct line 3 (ScreenDir)");
+      const FileCheck& check = CheckOutput(path, how == "replaced", LineName(3));
       if (!check.ok) {
         say("stops at " + Shown(path) + ": " + check.state);
         return;
