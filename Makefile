@@ -11,8 +11,13 @@ $(BUILD)/Makefile:
 build: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	examples/demo.sh $(BUILD)
+# The demo builds quietly: the build's lines are shown only when it fails.
+demo:
+	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; \
+	echo "Building the program (its output goes to $$log)"; \
+	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	  cat $$log; echo "demo: the build failed, its output is above" >&2; exit 1; fi
+	@examples/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
