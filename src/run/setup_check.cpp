@@ -763,8 +763,9 @@ class SetupCheck {
     out_ << "  callers log     found for " << today << ": "
          << Plural(static_cast<std::uint64_t>(scan.CallerCallsToday), "call", "calls")
          << " of this caller, " << (is_new ? "a new user" : "not a new user") << ", "
-         << (dropped ? "dropped carrier" : "no dropped carrier") << "; " << scan.TotalCallsToday
-         << " calls on the BBS today\n";
+         << (dropped ? "dropped carrier" : "no dropped carrier") << "; "
+         << (scan.TotalCallsToday == 1 ? "1 call" : std::to_string(scan.TotalCallsToday) + " calls")
+         << " on the BBS today\n";
 
     // What the run writes, in its order, up to the first file it could not get past.
     std::vector<std::pair<std::string, std::string>> writes;  // path, how
