@@ -33,6 +33,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT program)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/bbs
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/demo.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 set(QUORVANE_PACKAGES program)
 if(TARGET quorvane-preview)
   install(TARGETS quorvane-preview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

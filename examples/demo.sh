@@ -8,6 +8,10 @@
 #
 #   examples/demo.sh [BUILD_DIR]      (default: build; `make demo` passes it)
 #
+# The program is BUILD_DIR/quorvane; where there is none (the example installed with the
+# package, say), the quorvane on the PATH plays the day in BUILD_DIR, which is made when
+# missing. quorvane-preview is found the same way.
+#
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
 # no such folder, and keeping it aside leaves the file listings to what the BBS and
@@ -18,15 +22,22 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 example="$here/bbs"
 build_arg=${1:-build}
 
+if [[ ! -x $build_arg/quorvane ]] && command -v quorvane >/dev/null 2>&1; then
+  mkdir -p "$build_arg"
+fi
 if [[ ! -d $build_arg ]]; then
   echo "demo: build directory '$build_arg' not found (run: make build)" >&2
   exit 1
 fi
 build=$(cd "$build_arg" && pwd)
 program="$build/quorvane"
+preview="$build/quorvane-preview"
 if [[ ! -x $program ]]; then
-  echo "demo: $program not found (run: make build)" >&2
-  exit 1
+  if ! program=$(command -v quorvane); then
+    echo "demo: $build/quorvane not found (run: make build)" >&2
+    exit 1
+  fi
+  preview=$(command -v quorvane-preview || true)
 fi
 
 bbs="$build/demo"
@@ -235,8 +246,7 @@ else
 fi
 
 # ---- the gallery -------------------------------------------------------------------------
-preview="$build/quorvane-preview"
-if [[ -x $preview ]]; then
+if [[ -n $preview && -x $preview ]]; then
   echo
   if "$preview" "$bbs" >"$build/demo-preview.log" 2>&1; then
     echo "Every screen of the day as a picture: file://$bbs/preview/index.html (open it in a browser)"
