@@ -66,11 +66,20 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORVANE_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-# The program: its only shared library is the C library (the C++ runtime is linked in),
-# and dpkg-shlibdeps writes that dependency from the program itself.
+# The shared libraries each program needs become dependencies with their versions through
+# dpkg-shlibdeps (Debian's dpkg-dev), which reads them from the program itself; without it
+# they are named plainly.
+find_program(QUORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(QUORVANE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# The program: its only shared library is the C library (the C++ runtime is linked in).
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvane)
 set(CPACK_DEBIAN_PROGRAM_FILE_NAME quorvane_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+if(NOT QUORVANE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6")
+endif()
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "last-callers and new-user bulletins for a DOS-style BBS
 The BBS runs quorvane after every call. From the drop file and the BBS's
@@ -79,11 +88,15 @@ writes their bulletins in ANSI, plain text and RIPscrip, welcome and
 dropped-carrier screens from the sysop's templates, and notices for the
 sysop. quorvane --check tells what a setup would do before the first call.")
 
-# The preview: libansilove and libpng draw, console-data has the 8x8 font.
+# The preview: libansilove1 and libpng16-16 draw (found by dpkg-shlibdeps with the C++
+# runtime), console-data has the 8x8 font, which is read at run time.
 set(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME quorvane-preview)
 set(CPACK_DEBIAN_PREVIEW_FILE_NAME quorvane-preview_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
-set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, console-data")
-set(CPACK_DEBIAN_PREVIEW_PACKAGE_SHLIBDEPS ON)
+if(QUORVANE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "console-data")
+else()
+  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, console-data")
+endif()
 set(CPACK_COMPONENT_PREVIEW_DESCRIPTION
     "pictures of the screens quorvane writes, in one gallery page
 quorvane-preview draws the bulletins, notices and personal screens that
