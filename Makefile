@@ -88,3 +88,23 @@ bench: build
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
+
+# ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
+# a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).
+AARCH64_BUILD ?= build-aarch64
+
+.PHONY: aarch64
+
+aarch64:
+	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# ---- Release archives in build/dist/ (dist/make-dist.sh): the Linux programs for x86_64 and
+# aarch64 linked statically in build folders of their own, the Windows program from
+# `make windows` when it has been built, README and the example BBS, and SHA256SUMS.
+.PHONY: dist
+
+dist:
+	JOBS=$(JOBS) dist/make-dist.sh $(BUILD)/dist

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/line_reader.h"
+#include "inputs/callers_log.h"
 #include "platform/files.h"
-#include "run/callers_log.h"
 
 namespace quorvane {
 namespace {
@@ -110,7 +110,7 @@ void ScanCallersLogOfManyDays(benchmark::State& state) {
     InputFile file(fs, "callers.log");
     LineReader reader(file, "callers.log");
     LogScanResult r = ScanCallersLog(reader, "KEN OYELARAN", "KENNY O", kToday);
-    if (!r.found || r.DropCarrierFlag != "Y" || r.TotalCallsToday != 300) {
+    if (!r.FoundAny || r.DropCarrierFlag != true || r.TotalCallsToday != 300) {
       state.SkipWithError("the scan did not find the caller's last call");
       break;
     }

@@ -9,7 +9,6 @@
 // CR, LF, NUL or Ctrl-Z on either side of a refill is exercised, within one long line or
 // after hundreds of short ones that a skip passes over.
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +16,9 @@
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/failure.h"
-#include "platform/files.h"
-#include "tests/support/bbs_dir.h"
 
 namespace quorvane::fuzzing {
 namespace {
-
-using ::quorvane::testing::BbsDir;
 
 constexpr char kFileName[] = "INPUT.TXT";
 
@@ -158,26 +153,25 @@ void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
 }
 
 }  // namespace
-}  // namespace quorvane::fuzzing
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace quorvane;
-  using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
-  static FileSystem fs(dir.root(), [](char) { return std::string(); });
-
-  const std::string input(reinterpret_cast<const char*>(data), size);
+void TestOneInput(std::string_view bytes) {
+  FuzzDirectory& directory = Directory();
+  FileSystem& fs = directory.fs;
+  const BbsDir& dir = directory.dir;
+  const std::string input(bytes);
+  const size_t size = input.size();
+  const auto data = [&input](size_t at) { return static_cast<unsigned char>(input[at]); };
   std::vector<std::string> expected;
   for (ModelLine& line : ModelLines(input)) expected.push_back(std::move(line.text));
   CheckFile(fs, dir, input, expected);
-  if (size >= 2 && data[0] >= 0xF0) {
+  if (size >= 2 && data(0) >= 0xF0) {
     // Filler bytes that end where the block boundary is to fall in the input: one long
     // run of 'x' (an even first byte), or lines of 1022 'x' and CR LF ending in a run of
     // 'x' (an odd one). After a CR LF the rule stands as at the start of a file, and 'x'
     // is a byte it does not look at, so the filler's own lines come first and its last
     // run of 'x' (if any) begins the input's first line.
-    const size_t length = LineReader::kBlockSize - data[1];
-    const size_t line_length = (data[0] & 1) != 0 ? 1024 : length + 1;
+    const size_t length = LineReader::kBlockSize - data(1);
+    const size_t line_length = (data(0) & 1) != 0 ? 1024 : length + 1;
     std::string filler;
     std::vector<std::string> lines;
     while (filler.size() + line_length <= length) {
@@ -193,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.insert(lines.end(), expected.begin(), expected.end());
     CheckFile(fs, dir, filler + input, lines);
   }
-  return 0;
 }
+
+}  // namespace quorvane::fuzzing

@@ -12,12 +12,8 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
 
 struct Output {
   int status = -1;
@@ -140,7 +136,7 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   BbsDir dir;
   ConfigLines config;
   config[1] = "Night Owl";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
   Output out = RunBinary(dir.root());
   EXPECT_EQ(out.status, 0);
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +
@@ -169,4 +165,4 @@ TEST(Binary, ControlBytesOfCallerTextAreShownAsGlyphs) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

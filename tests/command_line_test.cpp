@@ -17,9 +17,9 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
 
 struct Output {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
@@ -56,14 +56,14 @@ Output RunWith(const std::string& dir, const std::vector<std::string>& args) {
   close(fds[0]);
   finished.set_value();
   watchdog.join();
-  const int status = testing::WaitFor(pid);
+  const int status = test::WaitFor(pid);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
 
 void SetupForToday(const BbsDir& dir) {
   dir.Setup(ConfigLines{}, DropLines{},
-            testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 1));
+            test::KnownCallerEntry("JOHN DOE", test::LogDate(), 1));
 }
 
 TEST(CommandLine, SoleOptionsDoTheirOwnWorkAndTouchNothing) {

@@ -18,19 +18,11 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::LogDate;
-using testing::StartProgram;
-using testing::TemporaryFiles;
-using testing::WaitFor;
 
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
@@ -97,8 +89,7 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
   drop[2] = "NEW CALLER";
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            testing::NewUserEntry("NEW CALLER", LogDate(0), 14) +
-                testing::NewUserEntry("NEW CALLER", LogDate(1), 1));
+            NewUserEntry("NEW CALLER", LogDate(0), 14) + NewUserEntry("NEW CALLER", LogDate(1), 1));
   const std::string name = "NEW CALLER        ";
   // Each run comes from a town of its own, so its record tells it from the others; the
   // record holds the town filled out to 18 characters.
@@ -224,4 +215,4 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

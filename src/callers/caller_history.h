@@ -1,14 +1,34 @@
-// The caller history phase: Quorvane.dat shifted with this caller in front, then the
-// last-ten-callers screens.
+// The caller history: Quorvane.dat shifted with this run's caller in front, and the
+// last-ten-callers screens made from it.
 #pragma once
+
+#include "common/caller_record.h"
+#include "inputs/bulletin_config.h"
+#include "inputs/caller_info.h"
+#include "platform/clock.h"
 
 namespace quorvane {
 
-struct RunState;
+class FileSystem;
 
-// Takes the multi-node lock, puts the caller in front of the history, replaces
-// Quorvane.dat, reloads the table and writes each last-ten-callers screen whose flag is
-// on (ANSI, ASCII, RIP in that order), all under the history-file handler.
-void UpdateCallerHistory(RunState& run);
+// The record of this run's caller: the alias as the name when AliasFlag is on, the
+// log-off time and date from `now`, the flags and counts of the log scan. A count of
+// calls today that does not fit the record's 16 bits is a failure (kOther).
+CallerRecord NewestCallerRecord(const CallerInfo& caller, bool alias_flag, const ClockReading& now);
+
+// Puts `newest` in front of the history and replaces Quorvane.dat whole. Returns the
+// table of the last ten callers as now stored.
+CallerTable UpdateCallerHistory(FileSystem& fs, const CallerRecord& newest);
+
+// What a last-ten-callers screen shows besides the table.
+struct LtcScreenValues {
+  std::string BbsName;
+  std::string TodayText;
+  std::int64_t TotalCallsToday = 0;
+};
+
+// Replaces each last-ten-callers screen whose switch is on (ANSI, ASCII, RIP in order).
+void WriteLtcScreens(FileSystem& fs, const BulletinConfig& config, const CallerTable& table,
+                     const LtcScreenValues& values);
 
 }  // namespace quorvane

@@ -9,8 +9,6 @@
 namespace quorvane {
 namespace {
 
-constexpr char kRule = '\xCD';  // double horizontal box character
-
 // The texts of one row as a screen writes them: every cell that comes from the record
 // made safe for the screen, the system's own cell prefixes kept as they are.
 struct RowTexts {
@@ -24,8 +22,6 @@ struct RowTexts {
   std::string Baud;
   std::string Node;
 };
-
-using Sanitiser = std::string (*)(std::string_view);
 
 RowTexts MakeRowTexts(const CallerRecord& r, const CallerCellParts& cells, Sanitiser safe) {
   RowTexts t;
@@ -77,17 +73,17 @@ std::string LtcAnsiScreen(const CallerTable& table, const LtcScreenValues& value
   LineBuilder lines;
   lines.Line("\x1b[?7h\x1b[40m\x1b[2J\x1b[40m");
   lines.Line("\x1b[0;1;30m", kCreditText, "\x1b[35CQuorvane ver ", kVersionText);
-  lines.Line("\x1b[0;34m", Repeat(kRule, 80));
+  lines.Line("\x1b[0;34m", Rule(80));
   lines.Line("\x1b[4;1H\x1b[18C\x1b[1;36mThe Last Ten Callers on ", values.BbsName);
   lines.Line("\x1b[24CToday is ", values.TodayText);
   lines.Line("Name\x1b[15CLog off  Date    From\x1b[14CNew #Calls D/C  Baud  Node");
-  lines.Line("\x1b[7;1H\x1b[0;34m", Repeat(kRule, 80));
+  lines.Line("\x1b[7;1H\x1b[0;34m", Rule(80));
   // Slot 1 places the cursor on row 8 and selects bold yellow; the other rows follow on.
   AnsiRowLine(lines, "\x1b[8;1H\x1b[1;33m", rows[0]);
   for (size_t i = 1; i < 10; ++i) AnsiRowLine(lines, "", rows[i]);
-  lines.Line("\x1b[18;1H\x1b[0;34m", Repeat(kRule, 80));
+  lines.Line("\x1b[18;1H\x1b[0;34m", Rule(80));
   lines.Line("\x1b[19;1H\x1b[26C\x1b[1;33mTotal Calls Today: ", NumberText(values.TotalCallsToday));
-  lines.Line("\x1b[0;34m", Repeat(kRule, 80));
+  lines.Line("\x1b[0;34m", Rule(80));
   lines.Line("\x1b[21;1H\x1b[1;31m");
   lines.Line();
   lines.Line("\x1b[0m\x1b[255D");
@@ -98,16 +94,16 @@ std::string LtcAsciiScreen(const CallerTable& table, const LtcScreenValues& valu
   const std::array<RowTexts, 10> rows = MakeRows(table, PlainCellParts, SafeText);
   LineBuilder lines;
   lines.Line(kCreditText, Repeat(' ', 33), "Quorvane ver ", kVersionText);
-  lines.Line(Repeat(kRule, 78));
+  lines.Line(Rule(78));
   lines.Line(Repeat(' ', 22), "The Last Ten Callers on ", values.BbsName);
   lines.Line(Repeat(' ', 24), "Today is  ", values.TodayText);
   lines.Line("Name", Repeat(' ', 15), "Log off  Date    From", Repeat(' ', 13),
              "New #Calls D/C Baud  Node");
-  lines.Line(Repeat(kRule, 78));
+  lines.Line(Rule(78));
   for (const RowTexts& row : rows) AsciiRowLine(lines, row);
-  lines.Line(Repeat(kRule, 78));
+  lines.Line(Rule(78));
   lines.Line(Repeat(' ', 26), "Total Calls Today: ", NumberText(values.TotalCallsToday));
-  lines.Line(Repeat(kRule, 78));
+  lines.Line(Rule(78));
   return lines.text();
 }
 

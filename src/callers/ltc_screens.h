@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "callers/caller_record.h"
+#include "callers/caller_history.h"
+#include "common/caller_record.h"
 
 namespace quorvane {
-
-// The values of a last-ten-callers screen besides the table.
-struct LtcScreenValues {
-  std::string BbsName;
-  std::string TodayText;
-  std::int64_t TotalCallsToday = 0;
-};
 
 // Each returns the whole file, every line ending in CR LF. Caller text goes through
 // SafeText (and SafeRipText in the RIP scene).

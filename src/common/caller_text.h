@@ -9,6 +9,9 @@
 
 namespace quorvane {
 
+// The guard a rendering puts caller text through: SafeText, or SafeRipText in RIP scenes.
+using Sanitiser = std::string (*)(std::string_view caller_text);
+
 // Each control byte 0x01-0x1F and 0x7F becomes "?"; NUL stays. Keeps a caller's text
 // from carrying escape sequences or RIPscrip starters to every later reader.
 std::string SafeText(std::string_view caller_text);

@@ -10,14 +10,12 @@
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::testing::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
-class LineSkipTest : public testing::FileTest {
+class LineSkipTest : public FileTest {
  protected:
   void WriteFile(const std::string& bytes) { FileTest::WriteFile("case.txt", bytes); }
   std::vector<std::string> AllLines() { return FileTest::AllLines("case.txt"); }
@@ -238,4 +236,4 @@ TEST_F(LineSkipTest, RandomFilesKeepEveryLineThatBeginsWithAText) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -25,4 +25,7 @@ class LineBuilder {
 // `count` copies of `byte`, for rules and gaps ("{CD*78}", "{SP*22}").
 inline std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
 
+// A rule of `width` double horizontal lines (0xCD), as the screens and notices draw them.
+inline std::string Rule(size_t width) { return Repeat('\xCD', width); }
+
 }  // namespace quorvane

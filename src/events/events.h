@@ -1,28 +1,46 @@
 // The new-user and dropped-carrier events: templates appended to the caller's own screen
-// files, then the sysop's notice.
+// files, then the sysop's notices.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "common/caller_record.h"
+#include "common/file_names.h"
+#include "events/notices.h"
+#include "inputs/bulletin_config.h"
+#include "inputs/caller_info.h"
+#include "platform/clock.h"
 
 namespace quorvane {
 
 class FileSystem;
-struct RunState;
 
-// The caller's number names the caller's own files, so it must be a plain file name:
-// not empty, "." or "..", and without a separator or drive colon (kOther otherwise).
-void CheckPersonalFileName(const std::string& user_number);
+// The caller's number names the caller's own files, so it must be a plain file name: not
+// empty, "." or "..", and without "/", "\" or ":" (kOther otherwise).
+void CheckPersonalFileName(std::string_view user_number);
 
-// Copies every line of the template onto the end of the target (opened by the append
-// rule), each followed by CR LF. The template is opened first, so a template that
-// cannot be opened leaves the target untouched. Lines of any length are streamed.
-void AppendTemplate(FileSystem& fs, const std::string& template_path,
-                    const std::string& target_path);
+// The template entry of the event for one rendering (configuration lines 10-15).
+const std::string& TemplateEntry(const BulletinConfig& config, EventKind kind, Rendering rendering);
 
-// The welcome screens (ANSI, ASCII, RIP) and the new-user notice, under the new-user
-// screens handler, which stays in force afterwards.
-void NewUserEvent(RunState& run);
-// The dropped-carrier screens and notice, under the dropped-carrier screens handler.
-void DropCarrierEvent(RunState& run);
+// Copies every line of the template onto the end of the caller's own screen file
+// ScreenDir + UserNumber + the rendering's extension (opened by the append rule), each
+// line followed by CR LF. The template is opened first; then the user number is checked
+// as a file name (not empty, "." or "..", no "/", "\" or ":"; else kOther); only then is
+// the target opened, so neither a missing template nor a bad number touches it. The
+// template is copied as it stands when its target is opened, so a template that is its
+// own target is copied once. Lines of any length are streamed.
+void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view screen_dir,
+                    std::string_view user_number, Rendering rendering);
+
+// The values the notices show: the drop file's fields, slot 1's Name and From.
+NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& caller,
+                            const CallerRecord& newest);
+
+// The event's notice appended to both NotifyFiles, the ANSI one first. Each notice is
+// made once its file is open, so its date and time are those of the writing, also when
+// another node held the file for a while.
+void AppendNotices(FileSystem& fs, const BulletinConfig& config, EventKind kind,
+                   const NoticeValues& values, Clock& clock);
 
 }  // namespace quorvane

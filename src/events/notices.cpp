@@ -10,15 +10,53 @@
 namespace quorvane {
 namespace {
 
+// What differs between the two notices; everything else they share line for line.
+struct NoticeForm {
+  std::string_view ansi_opening;  // the ANSI notice's first line
+  std::string_view title;         // then BbsName
+  std::string_view ansi_date_label;
+  std::string_view ansi_time_label;
+  std::string_view ascii_date_label;
+  std::string_view ascii_time_label;
+  size_t ascii_header_gap;  // spaces between the credit and "Quorvane ver "
+  size_t ascii_rule_width;  // every rule of the ASCII notice; the ANSI rules are 78
+};
+
+constexpr NoticeForm kNewUserForm{"\x1b[?7h\x1b[40m\x1b[2J\x1b[40m",  // clears the screen
+                                  "The Following User is a New User on  ",
+                                  "Date on: ",
+                                  "Time of Call: ",
+                                  "Date on: ",
+                                  "Time of Call: ",
+                                  36,
+                                  78};
+
+// Unlike the new-user notice this one does not clear the screen, so it reads on below
+// whatever notice came before it.
+constexpr NoticeForm kDropCarrierForm{"\x1b[?7h\x1b[255D\x1b[40m",
+                                      "The Following User Has Dropped Carrier on ",
+                                      "Date on:  ",
+                                      "Time on:    ",
+                                      "Date on:  ",
+                                      "Time on:  ",
+                                      34,
+                                      77};
+
+const NoticeForm& FormOf(EventKind kind) {
+  return kind == EventKind::kNewUser ? kNewUserForm : kDropCarrierForm;
+}
+
+constexpr size_t kAnsiRuleWidth = 78;
+
 // What stands around a field's label: in ANSI a 12-column move, the label in yellow and
-// the value in white; in the plain notice 12 spaces and nothing else.
+// the value in white; in the ASCII notice 12 spaces and nothing else.
 struct FieldForm {
   std::string_view before_label;
   std::string_view before_value;
 };
 
 constexpr FieldForm kAnsiFields{"\x1b[12C\x1b[33m", "\x1b[37m"};
-constexpr FieldForm kPlainFields{"            ", ""};  // 12 spaces
+constexpr FieldForm kAsciiFields{"            ", ""};  // 12 spaces
 
 // The nine field lines, User Number to User Baud Rate, shared by both notices. The
 // password is never known here; its line always shows the mask.
@@ -34,74 +72,39 @@ void NoticeFieldLines(LineBuilder& out, const NoticeValues& v, const FieldForm& 
   out.Line(f.before_label, "User Baud Rate: ", f.before_value, SafeText(v.BaudRate));
 }
 
-std::string Rule(size_t width) { return Repeat('\xCD', width); }
-
 }  // namespace
 
 // The date and the time are each read from the clock as their own line is written.
-std::string NewUserNoticeAnsi(const NoticeValues& values, Clock& clock) {
+std::string AnsiNotice(EventKind kind, const NoticeValues& values, Clock& clock) {
+  const NoticeForm& form = FormOf(kind);
   LineBuilder out;
-  out.Line("\x1b[?7h\x1b[40m\x1b[2J\x1b[40m");
+  out.Line(form.ansi_opening);
   out.Line("\x1b[0;1;30m", kShortCreditText, "\x1b[36CQuorvane ver ", kVersionText);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[12C\x1b[1;36mThe Following User is a New User on  ", values.BbsName);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[12C\x1b[1;33mDate on: \x1b[37m", SystemDateText(clock.Now()));
-  out.Line("\x1b[12C\x1b[33mTime of Call: \x1b[37m", SystemTimeText(clock.Now()));
+  out.Line("\x1b[0;34m", Rule(kAnsiRuleWidth));
+  out.Line("\x1b[12C\x1b[1;36m", form.title, values.BbsName);
+  out.Line("\x1b[0;34m", Rule(kAnsiRuleWidth));
+  out.Line("\x1b[12C\x1b[1;33m", form.ansi_date_label, "\x1b[37m", SystemDateText(clock.Now()));
+  out.Line("\x1b[12C\x1b[33m", form.ansi_time_label, "\x1b[37m", SystemTimeText(clock.Now()));
   NoticeFieldLines(out, values, kAnsiFields);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[0;34m", Rule(78));
+  out.Line("\x1b[0;34m", Rule(kAnsiRuleWidth));
+  out.Line("\x1b[0;34m", Rule(kAnsiRuleWidth));
   out.Line("\x1b[1;37m@MORE@");
   out.Line("\x1b[0m\x1b[255D");
   return out.text();
 }
 
-std::string NewUserNoticePlain(const NoticeValues& values, Clock& clock) {
+std::string AsciiNotice(EventKind kind, const NoticeValues& values, Clock& clock) {
+  const NoticeForm& form = FormOf(kind);
   LineBuilder out;
-  out.Line(kShortCreditText, Repeat(' ', 36), "Quorvane ver ", kVersionText);
-  out.Line(Rule(78));
-  out.Line(Repeat(' ', 12), "The Following User is a New User on  ", values.BbsName);
-  out.Line(Rule(78));
-  out.Line(Repeat(' ', 12), "Date on: ", SystemDateText(clock.Now()));
-  out.Line(Repeat(' ', 12), "Time of Call: ", SystemTimeText(clock.Now()));
-  NoticeFieldLines(out, values, kPlainFields);
-  out.Line(Rule(78));
-  out.Line(Rule(78));
-  out.Line("@MORE@");
-  return out.text();
-}
-
-// Unlike the new-user notice this one does not clear the screen, so it reads on below
-// whatever notice came before it.
-std::string DropCarrierNoticeAnsi(const NoticeValues& values, Clock& clock) {
-  LineBuilder out;
-  out.Line("\x1b[?7h\x1b[255D\x1b[40m");
-  out.Line("\x1b[0;1;30m", kShortCreditText, "\x1b[36CQuorvane ver ", kVersionText);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[12C\x1b[1;36mThe Following User Has Dropped Carrier on ", values.BbsName);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[12C\x1b[1;33mDate on:  \x1b[37m", SystemDateText(clock.Now()));
-  out.Line("\x1b[12C\x1b[33mTime on:    \x1b[37m", SystemTimeText(clock.Now()));
-  NoticeFieldLines(out, values, kAnsiFields);
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[0;34m", Rule(78));
-  out.Line("\x1b[1;37m@MORE@");
-  out.Line("\x1b[0m\x1b[255D");
-  return out.text();
-}
-
-// The plain dropped-carrier notice has its own header gap (34 spaces) and 77-wide rules.
-std::string DropCarrierNoticePlain(const NoticeValues& values, Clock& clock) {
-  LineBuilder out;
-  out.Line(kShortCreditText, Repeat(' ', 34), "Quorvane ver ", kVersionText);
-  out.Line(Rule(77));
-  out.Line(Repeat(' ', 12), "The Following User Has Dropped Carrier on ", values.BbsName);
-  out.Line(Rule(77));
-  out.Line(Repeat(' ', 12), "Date on:  ", SystemDateText(clock.Now()));
-  out.Line(Repeat(' ', 12), "Time on:  ", SystemTimeText(clock.Now()));
-  NoticeFieldLines(out, values, kPlainFields);
-  out.Line(Rule(77));
-  out.Line(Rule(77));
+  out.Line(kShortCreditText, Repeat(' ', form.ascii_header_gap), "Quorvane ver ", kVersionText);
+  out.Line(Rule(form.ascii_rule_width));
+  out.Line(Repeat(' ', 12), form.title, values.BbsName);
+  out.Line(Rule(form.ascii_rule_width));
+  out.Line(Repeat(' ', 12), form.ascii_date_label, SystemDateText(clock.Now()));
+  out.Line(Repeat(' ', 12), form.ascii_time_label, SystemTimeText(clock.Now()));
+  NoticeFieldLines(out, values, kAsciiFields);
+  out.Line(Rule(form.ascii_rule_width));
+  out.Line(Rule(form.ascii_rule_width));
   out.Line("@MORE@");
   return out.text();
 }

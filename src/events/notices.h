@@ -1,5 +1,5 @@
 // The sysop's notices: the new-user notice and the dropped-carrier notice, each in an
-// ANSI and a plain rendering.
+// ANSI and an ASCII rendering, appended to the NotifyFiles.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include "platform/clock.h"
 
 namespace quorvane {
+
+// The two events a call can bring: a new user, a dropped carrier.
+enum class EventKind { kNewUser, kDropCarrier };
 
 // What a notice shows besides its date and time.
 struct NoticeValues {
@@ -22,11 +25,9 @@ struct NoticeValues {
   std::string BaudRate;
 };
 
-// Each returns the whole notice, every line ending in CR LF. The date and the time are
-// read from `clock` as their lines are written. The password is always "********".
-std::string NewUserNoticeAnsi(const NoticeValues& values, Clock& clock);
-std::string NewUserNoticePlain(const NoticeValues& values, Clock& clock);
-std::string DropCarrierNoticeAnsi(const NoticeValues& values, Clock& clock);
-std::string DropCarrierNoticePlain(const NoticeValues& values, Clock& clock);
+// Each returns the whole notice of the event, every line ending in CR LF. The date and the
+// time are read from `clock` as their lines are written. The password is always "********".
+std::string AnsiNotice(EventKind kind, const NoticeValues& values, Clock& clock);
+std::string AsciiNotice(EventKind kind, const NoticeValues& values, Clock& clock);
 
 }  // namespace quorvane

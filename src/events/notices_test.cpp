@@ -7,29 +7,43 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using testing::Bytes;
+// Makes one rendering of a notice.
+using Render = std::string (*)(const NoticeValues&, Clock&);
 
-using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
+std::string NewUserNoticeAnsi(const NoticeValues& v, Clock& c) {
+  return AnsiNotice(EventKind::kNewUser, v, c);
+}
+std::string NewUserNoticeAscii(const NoticeValues& v, Clock& c) {
+  return AsciiNotice(EventKind::kNewUser, v, c);
+}
+std::string DropCarrierNoticeAnsi(const NoticeValues& v, Clock& c) {
+  return AnsiNotice(EventKind::kDropCarrier, v, c);
+}
+std::string DropCarrierNoticeAscii(const NoticeValues& v, Clock& c) {
+  return AsciiNotice(EventKind::kDropCarrier, v, c);
+}
 
 const struct {
   const char* name;
-  NoticeFn render;
+  Render render;
   size_t line_count;
   size_t first_field_line;  // index of the User Number line
   bool ansi;
 } kNotices[] = {
     {"new-user ANSI", NewUserNoticeAnsi, 20, 7, true},
-    {"new-user plain", NewUserNoticePlain, 18, 6, false},
+    {"new-user ASCII", NewUserNoticeAscii, 18, 6, false},
     {"dropped-carrier ANSI", DropCarrierNoticeAnsi, 20, 7, true},
-    {"dropped-carrier plain", DropCarrierNoticePlain, 18, 6, false},
+    {"dropped-carrier ASCII", DropCarrierNoticeAscii, 18, 6, false},
 };
 
 NoticeValues SampleValues() {
@@ -48,27 +62,11 @@ NoticeValues SampleValues() {
 
 const ClockReading kCallEnd{2026, 12, 22, 11, 31, 7, 0};
 
-std::string File(const std::vector<const char*>& lines) {
-  std::string out;
-  for (const char* line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "the notice does not end in CR LF";
-  return lines;
-}
-
 TEST(NoticesTest, WholeNotices) {
   static const struct {
-    NoticeFn render;
+    Render render;
     const char* name;
-    std::vector<const char*> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {NewUserNoticeAnsi,
        "new-user ANSI",
@@ -94,8 +92,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {NewUserNoticePlain,
-       "new-user plain",
+      {NewUserNoticeAscii,
+       "new-user ASCII",
        {
            "Quorvane Bulletin Maker{SP*36}Quorvane ver 3.00",
            "{CD*78}",
@@ -140,8 +138,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {DropCarrierNoticePlain,
-       "dropped-carrier plain",
+      {DropCarrierNoticeAscii,
+       "dropped-carrier ASCII",
        {
            "Quorvane Bulletin Maker{SP*34}Quorvane ver 3.00",
            "{CD*77}",
@@ -320,7 +318,7 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
                        {2026, 12, 22, 11, 31, 9, 0},
                        {2026, 12, 22, 11, 31, 9, 49}});
   const std::vector<std::string> ansi = SplitLines(NewUserNoticeAnsi(SampleValues(), clock));
-  const std::vector<std::string> plain = SplitLines(NewUserNoticePlain(SampleValues(), clock));
+  const std::vector<std::string> plain = SplitLines(NewUserNoticeAscii(SampleValues(), clock));
   ASSERT_EQ(ansi.size(), 20u);
   ASSERT_EQ(plain.size(), 18u);
   EXPECT_EQ(ansi[6], Bytes("{ESC}[12C{ESC}[33mTime of Call: {ESC}[37m11:31:08"));
@@ -328,4 +326,4 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -22,9 +22,7 @@ struct RowCells {
   std::string Node;
 };
 
-using SafeFn = std::string (*)(std::string_view);
-
-std::array<RowCells, 10> CellsOf(const NewUserTable& table, SafeFn safe) {
+std::array<RowCells, 10> CellsOf(const NewUserTable& table, Sanitiser safe) {
   std::array<RowCells, 10> rows;
   for (size_t i = 0; i < table.size(); ++i) {
     const NewUserRecord& r = table[i];
@@ -34,9 +32,6 @@ std::array<RowCells, 10> CellsOf(const NewUserTable& table, SafeFn safe) {
   }
   return rows;
 }
-
-// A rule of double horizontal lines: 78 wide in the ANSI screen, 77 in the plain one.
-std::string Rule(size_t width) { return Repeat('\xCD', width); }
 
 // The cursor moves skip the columns between the cells: Name 1-18, LogOff from 20, Date
 // from 32, From from 42, Baud from 65, and Node six columns after the end of Baud.

@@ -1,18 +1,31 @@
 #include "newusers/new_user_record.h"
 
+#include "common/caller_record.h"
+#include "common/record_fields.h"
 #include "common/texts.h"
 
 namespace quorvane {
 
+namespace {
+
+// The layout, all text: unlike the caller record, From follows Name and Date comes
+// before LogOff.
+constexpr std::array<TextField<NewUserRecord>, 6> kFields{{
+    {&NewUserRecord::Name, 18},
+    {&NewUserRecord::From, 18},
+    {&NewUserRecord::Date, 5},
+    {&NewUserRecord::LogOff, 5},
+    {&NewUserRecord::Baud, 5},
+    {&NewUserRecord::Node, 1},
+}};
+static_assert(FieldsWidth(kFields) == kNewUserRecordLength);
+
+}  // namespace
+
 std::string EncodeNewUserRecord(const NewUserRecord& record) {
   std::string bytes;
   bytes.reserve(kNewUserRecordLength);
-  bytes += FitField(record.Name, 18);
-  bytes += FitField(record.From, 18);
-  bytes += FitField(record.Date, 5);
-  bytes += FitField(record.LogOff, 5);
-  bytes += FitField(record.Baud, 5);
-  bytes += FitField(record.Node, 1);
+  EncodeFields(record, kFields, bytes);
   return bytes;
 }
 
@@ -20,23 +33,11 @@ std::string EncodeNewUserRecord(const NewUserRecord& record) {
 // record always arrives with all 52 bytes.
 NewUserRecord DecodeNewUserRecord(std::string_view bytes) {
   NewUserRecord record;
-  record.Name = std::string(bytes.substr(0, 18));
-  record.From = std::string(bytes.substr(18, 18));
-  record.Date = std::string(bytes.substr(36, 5));
-  record.LogOff = std::string(bytes.substr(41, 5));
-  record.Baud = std::string(bytes.substr(46, 5));
-  record.Node = std::string(bytes.substr(51, 1));
+  size_t offset = 0;
+  DecodeFields(bytes, offset, kFields, record);
   return record;
 }
 
-std::string BaudDisplay(std::string_view stored_baud) {
-  std::string_view speed = TrimSpaces(stored_baud);
-  // A blank field shows nothing at all, so the rest of its row moves five columns left.
-  if (speed.empty()) return "";
-  // The short speed is not right-aligned: one space goes in front of the field as it
-  // was stored, only its trailing spaces dropped (so " 300 " shows as "  300").
-  if (speed.size() < 5) return " " + std::string(TrimTrailingSpaces(stored_baud));
-  return std::string(stored_baud);
-}
+std::string BaudDisplay(std::string_view stored_baud) { return SpeedCell(stored_baud).Joined(); }
 
 }  // namespace quorvane

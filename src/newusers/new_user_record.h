@@ -7,8 +7,6 @@
 
 namespace quorvane {
 
-inline constexpr size_t kNewUserRecordLength = 52;
-
 // All six fields are text, held at their full widths as stored.
 struct NewUserRecord {
   std::string Name;    // offset 0, 18 bytes
@@ -19,15 +17,16 @@ struct NewUserRecord {
   std::string Node;    // offset 51, 1 byte
 };
 
+inline constexpr size_t kNewUserRecordLength = 52;
+
 std::string EncodeNewUserRecord(const NewUserRecord& record);
 NewUserRecord DecodeNewUserRecord(std::string_view bytes);
 
 // Rows 1-10 (index 0-9), row 1 the newest new user.
 using NewUserTable = std::array<NewUserRecord, 10>;
 
-// The speed as the screens show it: the stored field stripped of spaces (0x20 only) at
-// both ends; when that is shorter than five, one space and the field without trailing
-// spaces; else the five stored bytes. Five spaces give the empty text.
+// The speed as the screens show it: the speed cell of the stored field (the same rule as
+// the last-ten-callers screens), its two parts joined.
 std::string BaudDisplay(std::string_view stored_baud);
 
 }  // namespace quorvane

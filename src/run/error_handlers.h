@@ -1,4 +1,8 @@
 // The error handlers: the two messages each phase shows when it fails.
+//
+// The messages are the program's fixed texts, spelling and capitals included
+// ("OCCURED", "PLease", "coorect"): sysops and their BBS documentation know them as they
+// stand, so they are not to be corrected.
 #pragma once
 
 #include <string_view>

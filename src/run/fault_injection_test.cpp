@@ -13,16 +13,10 @@
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/checks.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";  // the date of testing::TestNow()
 
 // A new user whose call ended with a lost carrier: the new-user line, the count line two
 // lines further down, and the carrier line right before the separator.
@@ -39,9 +33,9 @@ struct CallKind {
 };
 
 const CallKind kCallKinds[] = {
-    {"known caller", testing::KnownCallerEntry},
-    {"new user", testing::NewUserEntry},
-    {"dropped carrier", testing::DropCarrierEntry},
+    {"known caller", KnownCallerEntry},
+    {"new user", NewUserEntry},
+    {"dropped carrier", DropCarrierEntry},
     {"new user who dropped carrier", NewUserDroppedEntry},
 };
 
@@ -85,9 +79,9 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   ConfigLines config;
   config[16] = "YES";
   DropLines drop;
-  dir.Setup(
-      config, drop,
-      testing::KnownCallerEntry("MARY POPPINS", kToday, 11) + kind.entry("JOHN DOE", kToday, 12));
+  dir.Setup(config, drop,
+            KnownCallerEntry("MARY POPPINS", TestLogDate(), 11) +
+                kind.entry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Qvexclud.txt", "GUEST\r\nTest Account\r\n");
   dir.Write("Quorvane.dat", HistoryPattern(56, 12, 0));
   dir.Write("Quorvann.dat", HistoryPattern(52, 12, 3));
@@ -109,14 +103,6 @@ std::map<std::string, std::string> Contents(const BbsDir& dir) {
   for (const char* path : kReplacedFiles) contents[path] = dir.Read(path);
   for (const AppendedFile& file : kAppendedFiles) contents[file.path] = dir.Read(file.path);
   return contents;
-}
-
-std::vector<std::string> TemporaryFiles(const BbsDir& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root())) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 // The message that stands from row 20, column 2 on, if it is one of the handlers'
@@ -157,7 +143,7 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
       fault_free = Contents(dir);
       ASSERT_EQ(ShownMessage(r, FailureKind::kOther), "");
       ASSERT_EQ(ShownMessage(r, FailureKind::kMissingFile), "");
-      ASSERT_TRUE(TemporaryFiles(dir).empty());
+      ASSERT_TRUE(TemporaryFiles(dir.root()).empty());
     }
     // The fault-free run did change what it should, so the checks below can tell.
     ASSERT_NE(fault_free["Quorvane.dat"], previous["Quorvane.dat"]);
@@ -182,7 +168,7 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
         InjectFileFault(0, FailureKind::kOther);
 
         ASSERT_NE(ShownMessage(r, failure), "") << "row 20: " << r.RowText(20);
-        ASSERT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+        ASSERT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
         const std::map<std::string, std::string> after = Contents(dir);
         for (const char* path : kReplacedFiles) {
           const std::string& now = after.at(path);
@@ -218,4 +204,4 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -1,80 +1,100 @@
 #include "run/run_sequence.h"
 
 #include "callers/caller_history.h"
-#include "common/line_reader.h"
+#include "common/file_names.h"
 #include "common/texts.h"
 #include "events/events.h"
+#include "inputs/callers_log.h"
+#include "inputs/drop_file.h"
+#include "inputs/exclude_list.h"
 #include "newusers/new_user_history.h"
-#include "run/callers_log.h"
-#include "run/drop_file.h"
-#include "run/exclude_list.h"
 
 namespace quorvane {
 namespace {
 
-constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Screens";     // 41
-constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";        // 38
-constexpr std::string_view kClosingLine = "Made to run once by your BBS after each call";  // 44
+// The exclude check, only when ExcludeFlag is on. True when the caller is on the list
+// and the run must end.
+bool CallerIsExcluded(RunState& run) {
+  run.status.ShowExcludeCheck();
+  run.Install(kExcludeListHandler);
+  const auto line = FindInExcludeList(run.files(), run.caller.UserName, run.caller.Alias);
+  if (line) {
+    run.status.ShowExcluded(*line);
+    return true;
+  }
+  run.status.ShowNotExcluded(run.caller.UserName);
+  return false;
+}
 
-// Fills LogScanResult into CallerInfo; false when the caller has no log-on today.
+// Adds what the log says of today to CallerInfo; false when the caller has no log-on
+// entry today and the run must end.
 bool ScanLog(RunState& run) {
   run.Install(kCallersLogHandler);
-  InputFile file(run.files(), run.config.LogDir + "callers.log");
-  LineReader reader(file, "callers.log");
-  LogScanResult scan = ScanCallersLog(reader, run.caller.UserName, run.caller.Alias,
-                                      TodayLogDate(run.clock().Now()));
+  const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
+                                                run.caller.Alias, TodayLogDate(run.clock().Now()));
   run.files().CloseAll();
-  if (!scan.found) {
-    run.console().SetColour(kLightCyan);
-    run.ShowLine(IsOn(run.config.ExcludeFlag) ? 20 : 18, "There have been no calls today");
+  if (!scan.FoundAny) {
+    run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
     return false;
   }
-  run.caller.NewUserFlag = scan.NewUserFlag;
+  run.caller.NewUserFlag = scan.NewUserFlag.value_or(false);
   run.caller.DropCarrierFlag = scan.DropCarrierFlag;
   run.caller.CallerCallsToday = scan.CallerCallsToday;
   run.caller.TotalCallsToday = scan.TotalCallsToday;
   return true;
 }
 
-// Runs the new-user and dropped-carrier work that the newest caller calls for, each
-// piece at most once, in the order of the checks.
-void Dispatch(RunState& run) {
-  bool new_user_done = false;
-  bool drop_carrier_done = false;
-  bool new_user_bulletin_done = false;
-  for (;;) {
-    const CallerCells newest = PlainCells(run.callers[0]);
-    const std::string is_new = UpperCase(newest.New);
-    const std::string dropped = UpperCase(newest.DropCarrier);
-    if (is_new == "Y" && !new_user_done) {
-      NewUserEvent(run);
-      new_user_done = true;
-    } else if (dropped == "Y" && !drop_carrier_done) {
-      DropCarrierEvent(run);
-      drop_carrier_done = true;
-    } else if (is_new == "Y" && !new_user_bulletin_done) {
-      NewUserBulletin(run);
-      new_user_bulletin_done = true;
-    } else {
-      return;
-    }
+// The caller in front of Quorvane.dat and the last-ten-callers screens, under the
+// history-file handler and the multi-node lock, which is held until the run ends.
+void CallerHistory(RunState& run) {
+  run.Install(kHistoryHandler);
+  run.history_lock =
+      LockFile::Acquire(run.files(), std::string(kLockFileName), run.platform.lock_wait);
+  if (!run.history_lock) {
+    throw RunFailure(FailureKind::kOther, "Quorvane.lck is held by another node",
+                     std::string(kBusyMessage));
+  }
+  const CallerRecord newest =
+      NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), run.clock().Now());
+  run.callers = UpdateCallerHistory(run.files(), newest);
+  WriteLtcScreens(run.files(), run.config, run.callers,
+                  LtcScreenValues{run.config.BbsName, run.today_text, run.caller.TotalCallsToday});
+}
+
+// The welcome or dropped-carrier screens and the event's notices, under the event's
+// handler, which stays in force afterwards.
+void RunEvent(RunState& run, EventKind kind) {
+  run.Install(kind == EventKind::kNewUser ? kNewUserScreensHandler : kDropCarrierScreensHandler);
+  for (Rendering rendering : kRenderings) {
+    const std::string& entry = TemplateEntry(run.config, kind, rendering);
+    if (IsNone(entry)) continue;
+    AppendTemplate(run.files(), entry, run.config.ScreenDir, run.caller.UserNumber, rendering);
+    run.status.ShowTemplateCopied(kind, rendering, run.callers[0].Name);
+  }
+  AppendNotices(run.files(), run.config, kind,
+                NoticeValuesOf(run.config, run.caller, run.callers[0]), run.clock());
+}
+
+// The new user in front of Quorvann.dat and the last-ten-new-users screens, under the
+// handler of the event that ran before.
+void NewUserBulletin(RunState& run) {
+  const NewUserTable table = UpdateNewUserHistory(run.files(), run.callers[0]);
+  if (WriteLtnuScreens(run.files(), run.config, table)) {
+    run.status.ShowLastTenNewUsersDone(run.config.BbsName);
   }
 }
 
-void ShowFailure(RunState& run, const RunFailure& failure) {
-  run.console().SetColour(kBlinkingRed);
-  run.console().MoveTo(20, 2);
-  const ErrorHandler& handler = run.handler ? *run.handler : kConfigHandler;
-  if (failure.shown().empty()) {
-    run.console().Write(handler.Message(failure.kind()));
-  } else {
-    run.console().Write(failure.shown());
-  }
-  run.console().LineEnd();
+// The work the newest caller calls for, each piece at most once and in this order.
+void Dispatch(RunState& run) {
+  const CallerRecord& newest = run.callers[0];
+  if (IsNewUser(newest)) RunEvent(run, EventKind::kNewUser);
+  if (DroppedCarrier(newest)) RunEvent(run, EventKind::kDropCarrier);
+  if (IsNewUser(newest)) NewUserBulletin(run);
 }
 
 void RunPhases(RunState& run) {
-  DrawStartupScreen(run);
+  run.today_text = TodayText(run.clock().Now());
+  run.status.DrawStartup(run.today_text);
 
   run.Install(kConfigHandler);
   run.config = ReadBulletinConfig(run.files());
@@ -82,71 +102,24 @@ void RunPhases(RunState& run) {
   run.Install(kDropFileHandler);
   run.caller = ReadDropFile(run.files());
 
-  if (IsOn(run.config.ExcludeFlag) && CheckExcludeList(run)) return;
+  if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return;
 
   if (!ScanLog(run)) return;
 
-  UpdateCallerHistory(run);
+  CallerHistory(run);
 
   run.files().CloseAll();
-  run.console().SetColour(kLightCyan);
-  run.ShowLine(18, "Done Making The Last Ten Callers Screen for " + run.config.BbsName);
-  run.ShowLine(
-      19, "Total Calls today: " + NumberText(run.caller.TotalCallsToday) + std::string(22, ' '));
+  run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
 
   Dispatch(run);
 }
 
-}  // namespace
-
-void DrawStartupScreen(RunState& run) {
-  Console& console = run.console();
-  console.Clear();
-  console.SetColour(kBrightWhite);
-  run.today_text = TodayText(run.clock().Now());
-
-  console.SetColour(kBlue);
-  console.MoveTo(1, 1);
-  const std::string plain_row = "\xBA" + std::string(78, ' ') + "\xBA";
-  const std::string split_row =
-      "\xBA" + std::string(30, ' ') + "\xBA" + std::string(47, ' ') + "\xBA";
-  auto frame_line = [&console](const std::string& line) {
-    console.Write(line);
-    console.LineEnd();
-  };
-  frame_line("\xC9" + std::string(78, '\xCD') + "\xBB");
-  frame_line(plain_row);
-  frame_line("\xCC" + std::string(30, '\xCD') + "\xCB" + std::string(47, '\xCD') + "\xB9");
-  for (int row = 4; row <= 13; ++row) frame_line(split_row);
-  frame_line("\xCC" + std::string(30, '\xCD') + "\xCA" + std::string(47, '\xCD') + "\xB9");
-  frame_line(plain_row);
-  frame_line("\xCC" + std::string(78, '\xCD') + "\xB9");
-  for (int row = 17; row <= 22; ++row) frame_line(plain_row);
-  frame_line("\xC8" + std::string(78, '\xCD') + "\xBC");
-
-  console.SetColour(kYellow);
-  run.ShowLine(2, kCreditText, 3);
-  run.ShowLine(2, "Quorvane ver " + std::string(kVersionText), 60);
-  console.SetColour(kBrightWhite);
-  run.ShowLine(15, "Today is " + run.today_text, 30);
-  static constexpr std::string_view kBanner[] = {
-      kBannerLine1,
-      kBannerLine2,
-      "This software will make a bulletin of the",
-      "last ten callers on your system. This is a",
-      "Drop Carrier Notification, a New User Welcome",
-      "Screen Maker, Last Ten New User Screen Maker",
-      "and New User Notification System. It is not",
-      "dependent on the Callers.log to keep the last",
-      "ten caller/new users info as well!",
-      kClosingLine,
-  };
-  int row = 4;
-  for (std::string_view line : kBanner) run.ShowLine(row++, line, 33);
-
-  console.SetColour(kLightCyan);
-  run.ShowLine(17, "Please wait..Quorvane is now working");
+void ShowFailure(RunState& run, const RunFailure& failure) {
+  run.status.ShowFailure(failure.shown().empty() ? run.handler->Message(failure.kind())
+                                                 : std::string_view(failure.shown()));
 }
+
+}  // namespace
 
 void RunQuorvane(const RunPlatform& platform) {
   RunState run(platform);

@@ -1,5 +1,5 @@
-// The run from start to end: the status screen, the phases in order, the dispatch of the
-// new-user and dropped-carrier work, and the one place where failures are caught.
+// The run from start to end: the phases in order, the dispatch of the new-user and
+// dropped-carrier work, and the one place where failures are caught.
 #pragma once
 
 #include "run/run_state.h"
@@ -9,8 +9,5 @@ namespace quorvane {
 // One whole run on `platform`. Every end of the run comes back here, failures included:
 // their handler's message is shown on row 20 and every file is closed.
 void RunQuorvane(const RunPlatform& platform);
-
-// The frame, banner, date line and "Please wait" line of the status screen.
-void DrawStartupScreen(RunState& run);
 
 }  // namespace quorvane

@@ -1,19 +1,19 @@
 // What one run works on: its platform, the shared records that pass between the phases,
-// and the error handler in force.
+// the status screen, and the error handler in force.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "callers/caller_record.h"
+#include "common/caller_record.h"
+#include "inputs/bulletin_config.h"
+#include "inputs/caller_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "run/bulletin_config.h"
-#include "run/caller_info.h"
 #include "run/error_handlers.h"
+#include "run/status_screen.h"
 
 namespace quorvane {
 
@@ -26,36 +26,23 @@ struct RunPlatform {
   std::chrono::milliseconds lock_wait{60000};
 };
 
-// Console colours of the status screen.
-inline constexpr int kBlue = 1;
-inline constexpr int kLightCyan = 11;
-inline constexpr int kYellow = 14;
-inline constexpr int kBrightWhite = 15;
-inline constexpr int kBlinkingRed = 20;
-
 struct RunState {
-  explicit RunState(const RunPlatform& p) : platform(p) {}
+  explicit RunState(const RunPlatform& p) : platform(p), status(p.console) {}
 
   RunPlatform platform;
+  StatusScreen status;
   BulletinConfig config;
   CallerInfo caller;
   CallerTable callers{};
   std::string today_text;
-  const ErrorHandler* handler = nullptr;
+  // The handler in force: installed by each file phase before it opens its first file,
+  // in force until the next one is installed.
+  const ErrorHandler* handler = &kConfigHandler;
   std::unique_ptr<LockFile> history_lock;
 
   void Install(const ErrorHandler& h) { handler = &h; }
   FileSystem& files() { return platform.files; }
-  Console& console() { return platform.console; }
   Clock& clock() { return platform.clock; }
-
-  // A console line: `text` from `column` of `row` (progress lines start in column 2),
-  // then a line end.
-  void ShowLine(int row, std::string_view text, int column = 2) {
-    console().MoveTo(row, column);
-    console().Write(text);
-    console().LineEnd();
-  }
 };
 
 }  // namespace quorvane

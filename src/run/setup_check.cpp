@@ -8,16 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "events/events.h"
+#include "inputs/bulletin_config.h"
+#include "inputs/callers_log.h"
+#include "inputs/drop_file.h"
+#include "inputs/exclude_list.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "run/bulletin_config.h"
-#include "run/callers_log.h"
-#include "run/drop_file.h"
-#include "run/exclude_list.h"
-#include "run/run_state.h"
+#include "platform/files.h"
 
 namespace quorvane {
 namespace {
@@ -147,34 +148,46 @@ std::string LineName(int line) {
   return "line " + std::to_string(line) + " (" + std::string(SettingOfLine(line).name) + ")";
 }
 
-// A rendering of a bulletin: its switch and the extension of its file.
-struct Rendering {
+// A rendering of a bulletin and the configuration line that switches it.
+struct RenderingSwitch {
   std::string BulletinConfig::*flag;
   int line;
-  std::string_view extension;
-  std::string_view name;
+  Rendering rendering;
 };
 
-constexpr Rendering kLtcRenderings[] = {
-    {&BulletinConfig::LtcAnsiFlag, 6, ".ans", "ANSI"},
-    {&BulletinConfig::LtcAsciiFlag, 7, ".bbs", "plain"},
-    {&BulletinConfig::LtcRipFlag, 8, ".rip", "RIP"},
+constexpr RenderingSwitch kLtcRenderings[] = {
+    {&BulletinConfig::LtcAnsiFlag, 6, Rendering::kAnsi},
+    {&BulletinConfig::LtcAsciiFlag, 7, Rendering::kAscii},
+    {&BulletinConfig::LtcRipFlag, 8, Rendering::kRip},
 };
-constexpr Rendering kLtnuRenderings[] = {
-    {&BulletinConfig::LtnuAnsiFlag, 19, ".ans", "ANSI"},
-    {&BulletinConfig::LtnuAsciiFlag, 20, ".bbs", "plain"},
-    {&BulletinConfig::LtnuRipFlag, 21, ".rip", "RIP"},
+constexpr RenderingSwitch kLtnuRenderings[] = {
+    {&BulletinConfig::LtnuAnsiFlag, 19, Rendering::kAnsi},
+    {&BulletinConfig::LtnuAsciiFlag, 20, Rendering::kAscii},
+    {&BulletinConfig::LtnuRipFlag, 21, Rendering::kRip},
 };
 
-// A template and the personal screen it is appended to.
-struct TemplateUse {
-  int line;
-  std::string_view extension;
-};
-constexpr TemplateUse kWelcomeTemplates[] = {{10, ".ans"}, {11, ".bbs"}, {12, ".rip"}};
-constexpr TemplateUse kDropTemplates[] = {{13, ".ans"}, {14, ".bbs"}, {15, ".rip"}};
+std::string_view RenderingName(Rendering rendering) {
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return "ANSI";
+    case Rendering::kAscii:
+      return "plain";
+    case Rendering::kRip:
+      break;
+  }
+  return "RIP";
+}
 
-// How ShowRunNow names the appends to the caller's own screens.
+// The configuration line of an event's template for a rendering (lines 10-12 welcome,
+// 13-15 dropped carrier, in the order of the renderings).
+int TemplateLine(EventKind kind, Rendering rendering) {
+  const int first = kind == EventKind::kNewUser ? 10 : 13;
+  return first + static_cast<int>(rendering);
+}
+
+// How ShowRunNow names the steps of a run: a template read (its line number stands in
+// place of the path) and the appends to the caller's own screens.
+constexpr std::string_view kTemplateRead = "template";
 constexpr std::string_view kWelcomeAppended = "welcome screen appended";
 constexpr std::string_view kDropAppended = "dropped-carrier screen appended";
 
@@ -369,15 +382,15 @@ class SetupCheck {
   // ---- the inputs ----
 
   void ReadConfiguration() {
-    config_check_ =
-        CheckInput("Quorvane.cfg", "Quorvane.cfg", "write it here: 21 lines, listed in quorvane(1)",
-                   "run the check in the BBS's working directory");
+    config_check_ = CheckInput(std::string(kConfigFileName), "Quorvane.cfg",
+                               "write it here: 21 lines, listed in quorvane(1)",
+                               "run the check in the BBS's working directory");
     if (!config_check_.ok) return;
     try {
       config_ = ReadBulletinConfig(files_);
     } catch (const RunFailure& failure) {
       files_.CloseAll();
-      const std::optional<long> lines = CountLines("Quorvane.cfg");
+      const std::optional<long> lines = CountLines(std::string(kConfigFileName));
       if (lines && *lines < kRequiredConfigLines) {
         const int next = static_cast<int>(*lines) + 1;
         Problem("Quorvane.cfg",
@@ -395,7 +408,7 @@ class SetupCheck {
   }
 
   void ReadDropFile() {
-    drop_check_ = CheckInput("Tribbs.sys", "the drop file Tribbs.sys",
+    drop_check_ = CheckInput(std::string(kDropFileName), "the drop file Tribbs.sys",
                              "the BBS writes it when a call ends: have the BBS run Quorvane in "
                              "the folder where it leaves its drop file",
                              "run the check in the BBS's working directory");
@@ -404,7 +417,7 @@ class SetupCheck {
       caller_ = quorvane::ReadDropFile(files_);
     } catch (const RunFailure& failure) {
       files_.CloseAll();
-      const std::optional<long> lines = CountLines("Tribbs.sys");
+      const std::optional<long> lines = CountLines(std::string(kDropFileName));
       if (lines && *lines < kRequiredDropLines) {
         Problem("Tribbs.sys",
                 "the drop file Tribbs.sys has " +
@@ -483,8 +496,8 @@ class SetupCheck {
       }
       if (s.kind == SettingKind::kFolder && !value.empty() && value.back() != '\\' &&
           value.back() != '/' && value.back() != ':') {
-        const std::string example =
-            s.line == 3 ? value + c.LtcBaseName + ".ans" : value + "callers.log";
+        const std::string example = s.line == 3 ? ScreenPath(value, c.LtcBaseName, Rendering::kAnsi)
+                                                : CallersLogPath(value);
         Warning(LineName(s.line) + " " + Quoted(value) +
                 " has no trailing \\: names are joined to it as they stand, so a run uses " +
                 Shown(example) + "; write " + Quoted(value + "\\") + " for the folder");
@@ -548,19 +561,19 @@ class SetupCheck {
     const BulletinConfig& c = *config_;
     if (IsOn(c.ExcludeFlag)) {
       exclude_check_ =
-          CheckInput("Qvexclud.txt", "the exclude list Qvexclud.txt",
+          CheckInput(std::string(kExcludeListFileName), "the exclude list Qvexclud.txt",
                      "create it (one name a line) or write NO on line 16 (ExcludeFlag)",
                      "run the check in the BBS's working directory");
       Row("exclude list", "", *exclude_check_);
     } else {
       out_ << "  exclude list              Qvexclud.txt: not read, ExcludeFlag is off\n";
     }
-    FolderRow("log folder (line 4)", 4, c.LogDir + "callers.log", false);
+    FolderRow("log folder (line 4)", 4, CallersLogPath(c.LogDir), false);
     log_check_ =
-        CheckInput(c.LogDir + "callers.log", "the BBS's log",
+        CheckInput(CallersLogPath(c.LogDir), "the BBS's log",
                    "correct line 4 (LogDir) to the folder where the BBS writes callers.log",
                    "create the folder or correct line 4 (LogDir)");
-    Row("callers log (line 4)", c.LogDir + "callers.log", log_check_);
+    Row("callers log (line 4)", CallersLogPath(c.LogDir), log_check_);
     for (int line = 10; line <= 15; ++line) {
       const Setting& s = SettingOfLine(line);
       const std::string& entry = c.*s.entry;
@@ -584,21 +597,24 @@ class SetupCheck {
     out_ << "\nFiles written\n";
     const std::string screens_mend = LineName(3);
     const std::string here_mend;
-    FolderRow("screen folder (line 3)", 3, c.ScreenDir + c.LtcBaseName + ".ans", true);
-    Row("lock of the nodes", "", CheckOutput("Quorvane.lck", false, here_mend));
-    Row("history, last ten callers", "", CheckOutput("Quorvane.dat", true, here_mend));
-    Row("history, new users", "", CheckOutput("Quorvann.dat", true, here_mend));
-    for (const Rendering& r : kLtcRenderings) {
-      const std::string label = "last ten callers, " + std::string(r.name);
+    FolderRow("screen folder (line 3)", 3, ScreenPath(c.ScreenDir, c.LtcBaseName, Rendering::kAnsi),
+              true);
+    Row("lock of the nodes", "", CheckOutput(std::string(kLockFileName), false, here_mend));
+    Row("history, last ten callers", "",
+        CheckOutput(std::string(kCallerHistoryFileName), true, here_mend));
+    Row("history, new users", "",
+        CheckOutput(std::string(kNewUserHistoryFileName), true, here_mend));
+    for (const RenderingSwitch& r : kLtcRenderings) {
+      const std::string label = "last ten callers, " + std::string(RenderingName(r.rendering));
       if (!IsOn(c.*r.flag)) {
         OffRow(label, r.line);
         continue;
       }
-      const std::string path = c.ScreenDir + c.LtcBaseName + std::string(r.extension);
+      const std::string path = ScreenPath(c.ScreenDir, c.LtcBaseName, r.rendering);
       Row(label, path, CheckOutput(path, true, screens_mend));
     }
-    for (const Rendering& r : kLtnuRenderings) {
-      const std::string label = "last ten new users, " + std::string(r.name);
+    for (const RenderingSwitch& r : kLtnuRenderings) {
+      const std::string label = "last ten new users, " + std::string(RenderingName(r.rendering));
       if (IsNone(c.LtnuBaseName)) {
         std::string padded = label;
         padded.resize(26, ' ');
@@ -609,12 +625,12 @@ class SetupCheck {
         OffRow(label, r.line);
         continue;
       }
-      const std::string path = c.ScreenDir + c.LtnuBaseName + std::string(r.extension);
+      const std::string path = ScreenPath(c.ScreenDir, c.LtnuBaseName, r.rendering);
       Row(label, path, CheckOutput(path, true, screens_mend));
     }
-    for (std::string_view extension : {".ans", ".bbs"}) {
-      const std::string path = c.ScreenDir + c.NotifyBaseName + std::string(extension);
-      Row(std::string("sysop's notices, ") + (extension == ".ans" ? "ANSI" : "plain"), path,
+    for (Rendering rendering : {Rendering::kAnsi, Rendering::kAscii}) {
+      const std::string path = ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering);
+      Row("sysop's notices, " + std::string(RenderingName(rendering)), path,
           CheckOutput(path, false, screens_mend));
     }
     if (!caller_) {
@@ -631,8 +647,8 @@ class SetupCheck {
            << " cannot name a file\n";
       return;
     }
-    for (std::string_view extension : {".ans", ".bbs", ".rip"}) {
-      const std::string path = c.ScreenDir + caller_->UserNumber + std::string(extension);
+    for (Rendering rendering : kRenderings) {
+      const std::string path = ScreenPath(c.ScreenDir, caller_->UserNumber, rendering);
       Row("personal screen, user " + Shown(caller_->UserNumber), path,
           CheckOutput(path, false, screens_mend));
     }
@@ -707,27 +723,25 @@ class SetupCheck {
         out_ << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
         return;
       }
-      Console scratch;
-      RunState run(RunPlatform{files_, scratch, clock_});
-      run.config = c;
-      run.caller = caller;
-      bool excluded = false;
+      std::optional<std::string> line;
       try {
-        excluded = CheckExcludeList(run);
+        line = FindInExcludeList(files_, caller.UserName, caller.Alias);
       } catch (const RunFailure& failure) {
         files_.CloseAll();
-        Problem("Qvexclud.txt", "the exclude list Qvexclud.txt cannot be read (" +
-                                    HostShown(failure.what()) + "): check the file");
+        Problem(std::string(kExcludeListFileName),
+                "the exclude list Qvexclud.txt cannot be read (" + HostShown(failure.what()) +
+                    "): check the file");
         out_ << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
         return;
       }
       files_.CloseAll();
-      const std::string said(TrimTrailingSpaces(scratch.RowText(19).substr(1)));
-      out_ << "  exclude list    " << Shown(said) << "\n";
-      if (excluded) {
-        out_ << "  result          the run ends here and changes nothing\n";
+      if (line) {
+        out_ << "  exclude list    holds the caller, as " << Quoted(*line) << "\n"
+             << "  result          the run ends here and changes nothing\n";
         return;
       }
+      out_ << "  exclude list    holds neither " << Shown(caller.UserName) << " nor "
+           << Shown(caller.Alias) << "\n";
     }
 
     if (!log_check_.ok) {
@@ -737,10 +751,7 @@ class SetupCheck {
     const std::string today = TodayLogDate(clock_.Now());
     LogScanResult scan;
     try {
-      InputFile file(files_, c.LogDir + "callers.log");
-      LineReader reader(file, "callers.log");
-      scan = ScanCallersLog(reader, caller.UserName, caller.Alias, today);
-      file.Close();
+      scan = ScanCallersLogFile(files_, c.LogDir, caller.UserName, caller.Alias, today);
     } catch (const RunFailure& failure) {
       files_.CloseAll();
       Problem(log_check_.facts.host_path,
@@ -751,15 +762,15 @@ class SetupCheck {
       out_ << "  callers log     stops here: an entry of today is cut short\n";
       return;
     }
-    if (!scan.found) {
+    if (!scan.FoundAny) {
       out_ << "  callers log     no log-on of " << Shown(caller.UserName) << " or "
            << Shown(caller.Alias) << " dated " << today << "\n"
            << "  result          \"There have been no calls today\": the run ends and changes "
               "nothing\n";
       return;
     }
-    const bool is_new = scan.NewUserFlag == "Y";
-    const bool dropped = scan.DropCarrierFlag == "Y";
+    const bool is_new = scan.NewUserFlag.value_or(false);
+    const bool dropped = scan.DropCarrierFlag.value_or(false);
     out_ << "  callers log     found for " << today << ": "
          << Plural(static_cast<std::uint64_t>(scan.CallerCallsToday), "call", "calls")
          << " of this caller, " << (is_new ? "a new user" : "not a new user") << ", "
@@ -769,35 +780,33 @@ class SetupCheck {
 
     // What the run writes, in its order, up to the first file it could not get past.
     std::vector<std::pair<std::string, std::string>> writes;  // path, how
-    writes.emplace_back("Quorvane.lck", "lock taken");
-    writes.emplace_back("Quorvane.dat", "replaced");
-    for (const Rendering& r : kLtcRenderings) {
+    writes.emplace_back(kLockFileName, "lock taken");
+    writes.emplace_back(kCallerHistoryFileName, "replaced");
+    for (const RenderingSwitch& r : kLtcRenderings) {
       if (IsOn(c.*r.flag)) {
-        writes.emplace_back(c.ScreenDir + c.LtcBaseName + std::string(r.extension), "replaced");
+        writes.emplace_back(ScreenPath(c.ScreenDir, c.LtcBaseName, r.rendering), "replaced");
       }
     }
-    auto event = [&](const TemplateUse(&uses)[3], std::string_view screen,
-                     std::string_view notice) {
-      for (const TemplateUse& use : uses) {
-        const std::string& entry = c.*SettingOfLine(use.line).entry;
+    auto event = [&](EventKind kind, std::string_view screen, std::string_view notice) {
+      for (Rendering rendering : kRenderings) {
+        const std::string& entry = TemplateEntry(c, kind, rendering);
         if (IsNone(entry)) continue;
-        writes.emplace_back(entry, "template");
-        writes.emplace_back(c.ScreenDir + caller.UserNumber + std::string(use.extension), screen);
+        writes.emplace_back(std::to_string(TemplateLine(kind, rendering)), kTemplateRead);
+        writes.emplace_back(ScreenPath(c.ScreenDir, caller.UserNumber, rendering), screen);
       }
-      writes.emplace_back(c.ScreenDir + c.NotifyBaseName + ".ans", notice);
-      writes.emplace_back(c.ScreenDir + c.NotifyBaseName + ".bbs", notice);
+      writes.emplace_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, Rendering::kAnsi), notice);
+      writes.emplace_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, Rendering::kAscii), notice);
     };
-    if (is_new) event(kWelcomeTemplates, kWelcomeAppended, "new-user notice appended");
+    if (is_new) event(EventKind::kNewUser, kWelcomeAppended, "new-user notice appended");
     if (dropped) {
-      event(kDropTemplates, kDropAppended, "dropped-carrier notice appended");
+      event(EventKind::kDropCarrier, kDropAppended, "dropped-carrier notice appended");
     }
     if (is_new) {
-      writes.emplace_back("Quorvann.dat", "replaced");
+      writes.emplace_back(kNewUserHistoryFileName, "replaced");
       if (!IsNone(c.LtnuBaseName)) {
-        for (const Rendering& r : kLtnuRenderings) {
+        for (const RenderingSwitch& r : kLtnuRenderings) {
           if (IsOn(c.*r.flag)) {
-            writes.emplace_back(c.ScreenDir + c.LtnuBaseName + std::string(r.extension),
-                                "replaced");
+            writes.emplace_back(ScreenPath(c.ScreenDir, c.LtnuBaseName, r.rendering), "replaced");
           }
         }
       }
@@ -808,8 +817,8 @@ class SetupCheck {
       first = false;
     };
     for (const auto& [path, how] : writes) {
-      if (how == "template") {
-        const int line = TemplateLine(path);
+      if (how == kTemplateRead) {
+        const int line = std::stoi(path);
         if (!templates_ok_[line]) {
           say("stops here: the template of " + LineName(line) + " cannot be read");
           return;
@@ -831,14 +840,6 @@ class SetupCheck {
       }
       say(HostShown(check.facts.host_path) + " (" + how + ")");
     }
-  }
-
-  // The configuration line of a template entry written by ShowRunNow.
-  int TemplateLine(const std::string& entry) const {
-    for (int line = 10; line <= 15; ++line) {
-      if ((*config_).*SettingOfLine(line).entry == entry) return line;
-    }
-    return 10;
   }
 
   void ShowFindings() {

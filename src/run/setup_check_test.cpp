@@ -20,11 +20,11 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
 
-const std::string kToday = "12/22/26";  // the log date of TestNow()
+const std::string kToday = test::TestLogDate();
 
 struct CheckResult {
   int status = -1;
@@ -66,7 +66,7 @@ class Watchdog {
 // The check in `dir`, with drive letters mapped by `drives`, on 22 December 2026.
 CheckResult Check(
     const BbsDir& dir, DriveLookup drives = [](char) { return std::string(); }) {
-  FixedClock clock(testing::TestNow());
+  FixedClock clock(test::TestNow());
   FileSystem files(dir.root(), drives);
   std::ostringstream out;
   CheckResult r;
@@ -109,7 +109,7 @@ std::map<std::string, EntryState> State(const BbsDir& dir) {
 
 // A BBS directory ready for a call of JOHN DOE (user 12, known caller) today.
 void SetupHealthy(const BbsDir& dir, ConfigLines config = {}) {
-  dir.Setup(config, DropLines{}, testing::KnownCallerEntry("JOHN DOE", kToday, 3));
+  dir.Setup(config, DropLines{}, test::KnownCallerEntry("JOHN DOE", kToday, 3));
 }
 
 std::string SettingRow(const CheckResult& r, const std::string& line_and_name) {
@@ -260,7 +260,7 @@ std::vector<BrokenCase> BrokenCases() {
          DropLines drop;
          drop[1] = "..";
          d.Write("Tribbs.sys", drop.Text());
-         d.Write("LOGS/callers.log", testing::NewUserEntry("JOHN DOE", kToday, 4));
+         d.Write("LOGS/callers.log", test::NewUserEntry("JOHN DOE", kToday, 4));
        },
        "the user number \"..\" on line 1 of Tribbs.sys cannot name a file"},
   };
@@ -290,9 +290,9 @@ TEST(SetupCheck, LeavesEveryFileAsItWasAndCreatesNothing) {
   BbsDir dir;
   ConfigLines config;
   config[16] = "YES";
-  dir.Setup(config, DropLines{},
-            testing::NewUserEntry("JOHN DOE", kToday, 1) +
-                testing::DropCarrierEntry("JOHN DOE", kToday, 2));
+  dir.Setup(
+      config, DropLines{},
+      test::NewUserEntry("JOHN DOE", kToday, 1) + test::DropCarrierEntry("JOHN DOE", kToday, 2));
   dir.Write("Qvexclud.txt", "GUEST\r\n");
   // Once before any run (no history, screen, notice or lock file yet), and once after a
   // run has written every kind of file, with the lock file removed.
@@ -347,9 +347,10 @@ TEST(SetupCheck, TellsWhereARunNowEndsEarly) {
     std::string log;
     std::string told;
   } cases[] = {
-      {"excluded caller", "YES", testing::KnownCallerEntry("JOHN DOE", kToday, 1),
-       "john doe is a person in the exclude file"},
-      {"no call today", "NO", testing::KnownCallerEntry("JOHN DOE", "12/21/26", 1),
+      {"excluded caller", "YES", test::KnownCallerEntry("JOHN DOE", kToday, 1),
+       "holds the caller, as \"john doe\"\n  result          the run ends here and changes "
+       "nothing"},
+      {"no call today", "NO", test::KnownCallerEntry("JOHN DOE", "12/21/26", 1),
        "\"There have been no calls today\": the run ends and changes nothing"},
   };
   for (const Case& c : cases) {

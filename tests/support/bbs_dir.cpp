@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@
 #include "platform/files.h"
 #include "run/run_sequence.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,20 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
          "\r\n";
 }
 
+std::string FilledRecords(size_t length, int count, char first) {
+  std::string records;
+  for (int n = 0; n < count; ++n) records += std::string(length, static_cast<char>(first + n));
+  return records;
+}
+
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
+
+std::string TestLogDate() {
+  const ClockReading now = TestNow();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+  return text;
+}
 
 std::string RunResult::RowText(int row) const { return console.RowText(row); }
 
@@ -132,4 +146,4 @@ RunResult BbsDir::Run(ClockReading now, long lock_wait_ms) const {
   return result;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -6,9 +6,8 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string LogDate(int days) {
   std::time_t now = std::time(nullptr);
@@ -43,12 +42,4 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-std::vector<std::string> TemporaryFiles(const std::string& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
-}
-
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

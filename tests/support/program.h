@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // Today's date in the log's form (MM/DD/YY) on the real clock, `days` later.
 std::string LogDate(int days = 0);
@@ -19,7 +19,4 @@ pid_t StartProgram(const char* binary, const std::string& dir, const std::string
 // Waits for the process and gives its wait status.
 int WaitFor(pid_t pid);
 
-// Every temporary file ("*.tmp") below `root`.
-std::vector<std::string> TemporaryFiles(const std::string& root);
-
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -1,13 +1,15 @@
-#include "run/bulletin_config.h"
+#include "inputs/bulletin_config.h"
 
+#include "common/file_names.h"
 #include "common/line_reader.h"
 #include "platform/files.h"
 
 namespace quorvane {
 
 BulletinConfig ReadBulletinConfig(FileSystem& fs) {
-  InputFile file(fs, "Quorvane.cfg");
-  LineReader reader(file, "Quorvane.cfg");
+  const std::string name(kConfigFileName);
+  InputFile file(fs, name);
+  LineReader reader(file, name);
   BulletinConfig c;
   std::string* entries[] = {&c.BbsName,
                             &c.Unused2,

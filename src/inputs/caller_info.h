@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorvane {
@@ -20,8 +21,8 @@ struct CallerInfo {
   std::string Alias;               // line 19
 
   // From the callers-log scan.
-  std::string NewUserFlag;      // "Y" or "N"
-  std::string DropCarrierFlag;  // "Y", "N", or empty when no carrier line was examined
+  bool NewUserFlag = false;
+  std::optional<bool> DropCarrierFlag;  // empty when no carrier line was examined
   std::int64_t CallerCallsToday = 0;
   std::int64_t TotalCallsToday = 0;
 };

@@ -1,5 +1,6 @@
-#include "run/drop_file.h"
+#include "inputs/drop_file.h"
 
+#include "common/file_names.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "platform/files.h"
@@ -7,8 +8,9 @@
 namespace quorvane {
 
 CallerInfo ReadDropFile(FileSystem& fs) {
-  InputFile file(fs, "Tribbs.sys");
-  LineReader reader(file, "Tribbs.sys");
+  const std::string name(kDropFileName);
+  InputFile file(fs, name);
+  LineReader reader(file, name);
   CallerInfo c;
   c.UserNumber = reader.ReadLine();                  // 1
   c.UserName = reader.ReadLine();                    // 2

@@ -1,7 +1,7 @@
 // The BBS's drop file, Tribbs.sys: the caller who has just logged off.
 #pragma once
 
-#include "run/caller_info.h"
+#include "inputs/caller_info.h"
 
 namespace quorvane {
 

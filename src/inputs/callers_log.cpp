@@ -1,9 +1,11 @@
-#include "run/callers_log.h"
+#include "inputs/callers_log.h"
 
 #include <algorithm>
 
+#include "common/file_names.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
+#include "platform/files.h"
 
 namespace quorvane {
 namespace {
@@ -143,11 +145,11 @@ LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name, std::s
     }
     if (failed_passwords < 3) line.Read(log);
     if (UpperCase(line.Columns(5, 12)) == kNewUserMarker) {
-      result.NewUserFlag = "Y";
+      result.NewUserFlag = true;
       log.ReadLine([](std::string_view) {});
       line.Read(log);
     } else {
-      result.NewUserFlag = "N";
+      result.NewUserFlag = false;
     }
     const std::int64_t entry_call_count = NumberValue(line.Columns(9, 12));
 
@@ -156,22 +158,30 @@ LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name, std::s
     while (!at_separator && !log.AtEnd()) {
       current.Read(log);
       if (current.IsCarrierLine()) {
-        result.DropCarrierFlag = "Y";
+        result.DropCarrierFlag = true;
         current.Read(log);
       } else {
-        result.DropCarrierFlag = "N";
+        result.DropCarrierFlag = false;
       }
       at_separator = current.IsSeparator();
     }
 
     ++result.CallerCallsToday;
-    result.found = true;
+    result.FoundAny = true;
     if (entry_call_count == 0 && result.TotalCallsToday > 0 && failed_passwords != 3) {
       ++result.TotalCallsToday;
     }
     result.TotalCallsToday = std::max(result.TotalCallsToday, entry_call_count);
   }
   return result;
+}
+
+LogScanResult ScanCallersLogFile(FileSystem& fs, std::string_view log_dir,
+                                 std::string_view user_name, std::string_view alias,
+                                 std::string_view log_date) {
+  InputFile file(fs, CallersLogPath(log_dir));
+  LineReader reader(file, std::string(kCallersLogFileName));
+  return ScanCallersLog(reader, user_name, alias, log_date);
 }
 
 }  // namespace quorvane

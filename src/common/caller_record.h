@@ -1,14 +1,14 @@
-// The caller history's record (Quorvane.dat, 56 bytes) and the cell texts of its screens.
+// The caller history's record (Quorvane.dat, 56 bytes), the table of the last ten
+// callers, and the cell texts its screens and the dispatch read.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvane {
-
-inline constexpr size_t kCallerRecordLength = 56;
 
 // One record with its text fields held at their full widths (spaces and NULs as stored).
 struct CallerRecord {
@@ -23,6 +23,10 @@ struct CallerRecord {
   std::string Node;         // offset 55, 1 byte
 };
 
+inline constexpr size_t kCallerRecordLength = 56;
+// hh:mm, the width of LogOff.
+inline constexpr size_t kCallerLogOffWidth = 5;
+
 // The 56 bytes of a record; each text cut or filled out with spaces to its width.
 std::string EncodeCallerRecord(const CallerRecord& record);
 // A record from exactly 56 bytes.
@@ -30,6 +34,16 @@ CallerRecord DecodeCallerRecord(std::string_view bytes);
 
 // Slots 1-10 (index 0-9), slot 1 the newest caller.
 using CallerTable = std::array<CallerRecord, 10>;
+
+// A flag as a record stores it: "Y" or "N", and the empty text for a flag never set.
+std::string FlagText(bool flag);
+std::string FlagText(std::optional<bool> flag);
+
+// The facts the dispatch reads from slot 1, each from the slot's plain cell text
+// upper-cased: a new user when New is "Y", a dropped carrier when DropCarrier is "Y". A
+// stored lower-case "y" keeps its colour prefix in the plain cell, so it is neither.
+bool IsNewUser(const CallerRecord& record);
+bool DroppedCarrier(const CallerRecord& record);
 
 // One cell text in its two parts: the system's own bytes in front ("{ESC}[37m",
 // "{ESC}[33m", the speed's leading space) and the caller's bytes from the record after
@@ -39,6 +53,12 @@ struct CellParts {
   std::string stored;
   std::string Joined() const { return prefix + stored; }
 };
+
+// The speed cell rule, shared by both bulletins: the stored field stripped of spaces
+// (0x20 only) at both ends; when that is shorter than five, one space in front of the
+// field without its trailing spaces; else the five stored bytes. A blank field gives the
+// empty text, so the rest of its row moves five columns to the left.
+CellParts SpeedCell(std::string_view stored_baud);
 
 // The three cells whose text differs between the two forms of a row, in parts.
 struct CallerCellParts {
@@ -54,9 +74,8 @@ struct CallerCells {
   std::string Baud;
 };
 
-// The ANSI cell texts: a stored "Y"/"y" flag gets "{ESC}[37m" in front; the speed gets
-// "{ESC}[33m" and, when its trimmed text is shorter than five, one space in front of the
-// stored text without trailing spaces. A blank (all-space) speed is "{ESC}[33m" alone.
+// The ANSI cell texts: a stored "Y"/"y" flag gets "{ESC}[37m" in front; the speed is
+// "{ESC}[33m" and its speed cell.
 CallerCellParts AnsiCellParts(const CallerRecord& record);
 // The same cells, each prefix and caller part joined.
 CallerCells AnsiCells(const CallerRecord& record);

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
+#include "inputs/callers_log.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "run/callers_log.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 constexpr size_t kBlock = LineReader::kBlockSize;
-const std::string kToday = "12/22/26";
 
 struct Result {
   bool fails = false;
@@ -29,7 +29,7 @@ struct Result {
 
 bool operator==(const Result& a, const Result& b) {
   if (a.fails || b.fails) return a.fails == b.fails;
-  return a.scan.found == b.scan.found && a.scan.NewUserFlag == b.scan.NewUserFlag &&
+  return a.scan.FoundAny == b.scan.FoundAny && a.scan.NewUserFlag == b.scan.NewUserFlag &&
          a.scan.DropCarrierFlag == b.scan.DropCarrierFlag &&
          a.scan.CallerCallsToday == b.scan.CallerCallsToday &&
          a.scan.TotalCallsToday == b.scan.TotalCallsToday;
@@ -37,9 +37,9 @@ bool operator==(const Result& a, const Result& b) {
 
 std::ostream& operator<<(std::ostream& out, const Result& r) {
   if (r.fails) return out << "read past the end";
-  return out << "found " << r.scan.found << ", new '" << r.scan.NewUserFlag << "', carrier '"
-             << r.scan.DropCarrierFlag << "', calls " << r.scan.CallerCallsToday << ", total "
-             << r.scan.TotalCallsToday;
+  return out << "found " << r.scan.FoundAny << ", new '" << FlagText(r.scan.NewUserFlag)
+             << "', carrier '" << FlagText(r.scan.DropCarrierFlag) << "', calls "
+             << r.scan.CallerCallsToday << ", total " << r.scan.TotalCallsToday;
 }
 
 std::string_view Columns(const std::string& line, size_t first, size_t last) {
@@ -70,7 +70,7 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
                                                          : nullptr;
         if (name == nullptr) continue;
         const size_t at = name->size() + 14;
-        found = line.size() >= at + 8 && line.compare(at, 8, kToday) == 0;
+        found = line.size() >= at + 8 && line.compare(at, 8, TestLogDate()) == 0;
       }
       if (!found) break;
       std::string line = read();
@@ -82,25 +82,25 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
       }
       if (failed < 3) line = read();
       if (UpperCase(Columns(line, 5, 12)) == "NEW USER") {
-        r.scan.NewUserFlag = "Y";
+        r.scan.NewUserFlag = true;
         read();
         line = read();
       } else {
-        r.scan.NewUserFlag = "N";
+        r.scan.NewUserFlag = false;
       }
       const std::int64_t count = NumberValue(Columns(line, 9, 12));
       std::string current = " ";
       while (current != std::string(40, '*') && next < lines.size()) {
         current = read();
         if (UpperCase(TrimSpaces(current)) == "LOSS OF CARRIER DETECTED!") {
-          r.scan.DropCarrierFlag = "Y";
+          r.scan.DropCarrierFlag = true;
           current = read();
         } else {
-          r.scan.DropCarrierFlag = "N";
+          r.scan.DropCarrierFlag = false;
         }
       }
       ++r.scan.CallerCallsToday;
-      r.scan.found = true;
+      r.scan.FoundAny = true;
       if (count == 0 && r.scan.TotalCallsToday > 0 && failed != 3) ++r.scan.TotalCallsToday;
       r.scan.TotalCallsToday = std::max(r.scan.TotalCallsToday, count);
     }
@@ -204,7 +204,7 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-class CallersLogFastTest : public testing::FileTest {
+class CallersLogFastTest : public FileTest {
  protected:
   void Write(const std::string& log) { WriteFile("callers.log", log); }
   std::vector<std::string> Lines() { return AllLines("callers.log"); }
@@ -214,7 +214,7 @@ class CallersLogFastTest : public testing::FileTest {
     LineReader reader(file, "callers.log");
     Result r;
     try {
-      r.scan = ScanCallersLog(reader, user, alias, kToday);
+      r.scan = ScanCallersLog(reader, user, alias, TestLogDate());
     } catch (const RunFailure& e) {
       EXPECT_EQ(e.kind(), FailureKind::kOther);
       r.fails = true;
@@ -262,7 +262,7 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     const Result got = Scan(user, alias);
     EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
     if (::testing::Test::HasFailure()) break;
-    found += want.scan.found;
+    found += want.scan.FoundAny;
     failed += want.fails;
   }
   LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);
@@ -272,4 +272,4 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

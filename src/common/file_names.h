@@ -1,0 +1,36 @@
+// File names used by the program: the fixed names in the BBS's working directory, the
+// BBS's log under LogDir, and the screen files under ScreenDir. No other code spells a
+// name or an extension.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Fixed names, all in the working directory.
+inline constexpr std::string_view kConfigFileName = "Quorvane.cfg";
+inline constexpr std::string_view kDropFileName = "Tribbs.sys";
+inline constexpr std::string_view kExcludeListFileName = "Qvexclud.txt";
+inline constexpr std::string_view kCallerHistoryFileName = "Quorvane.dat";
+inline constexpr std::string_view kNewUserHistoryFileName = "Quorvann.dat";
+// The multi-node lock, held from before the caller history is opened to the run's end.
+inline constexpr std::string_view kLockFileName = "Quorvane.lck";
+
+// The BBS's log, named after LogDir.
+inline constexpr std::string_view kCallersLogFileName = "callers.log";
+std::string CallersLogPath(std::string_view log_dir);
+
+// The three renderings of a screen: ANSI (.ans), plain CP437 text (.bbs) and RIPscrip
+// (.rip). The notices come in the first two only.
+enum class Rendering { kAnsi, kAscii, kRip };
+inline constexpr Rendering kRenderings[] = {Rendering::kAnsi, Rendering::kAscii, Rendering::kRip};
+std::string_view Extension(Rendering rendering);
+
+// A screen file: ScreenDir, a base name (LtcBaseName, LtnuBaseName, NotifyBaseName or the
+// caller's UserNumber) and the rendering's extension, joined with nothing in between:
+// ScreenDir carries its own trailing separator.
+std::string ScreenPath(std::string_view screen_dir, std::string_view base_name,
+                       Rendering rendering);
+
+}  // namespace quorvane
