@@ -245,13 +245,13 @@ else
   echo "(not written)"
 fi
 
-# ---- the gallery -------------------------------------------------------------------------
-if [[ -n $preview && -x $preview ]]; then
-  echo
-  if "$preview" "$bbs" >"$build/demo-preview.log" 2>&1; then
-    echo "Every screen of the day as a picture: file://$bbs/preview/index.html (open it in a browser)"
-  else
-    echo "demo: quorvane-preview failed, see $build/demo-preview.log" >&2
-    exit 1
-  fi
+# ---- the gallery: every screen of the day as a picture ---------------------------------
+preview_log="$build/demo-preview.log"
+echo
+if [[ -z $preview || ! -x $preview ]]; then
+  echo "Gallery: not made, quorvane-preview is not built (it needs libansilove-dev libpng-dev console-data)"
+elif "$preview" --quiet "$bbs" >"$preview_log" 2>&1; then
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html"
+else
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html (with problems: see $preview_log)"
 fi
