@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test clean install deb
 
 all: build
 
@@ -11,8 +11,13 @@ $(BUILD)/Makefile:
 build: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	examples/demo.sh $(BUILD)
+# The demo builds quietly: the build's lines are shown only when it fails.
+demo:
+	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; \
+	echo "Building the program (its output goes to $$log)"; \
+	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	  cat $$log; echo "demo: the build failed, its output is above" >&2; exit 1; fi
+	@examples/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -32,6 +37,27 @@ test-sanitize:
 
 clean:
 	rm -rf $(BUILD)
+
+# ---- Installing: the program, quorvane-preview where it is built, their man pages, the
+# README and the example BBS, under PREFIX (inside DESTDIR when it is set).
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# ---- Debian packages of the same install, made by CPack, in $(BUILD)/dist/ beside the
+# release archives; SHA256SUMS there keeps its other lines and gets the packages' own.
+DIST = $(BUILD)/dist
+
+deb: build
+	rm -rf $(BUILD)/cpack
+	cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 || \
+	  { cat cpack.log; exit 1; }
+	mkdir -p $(DIST)
+	mv $(BUILD)/cpack/*.deb $(DIST)/
+	cd $(DIST) && { if [ -f SHA256SUMS ]; then grep -v '\.deb$$' SHA256SUMS; fi; \
+	  sha256sum *.deb; } | sort -k 2 >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS
+	@cd $(DIST) && ls -l *.deb && cat SHA256SUMS
 
 # ---- Fuzzing: libFuzzer harnesses in fuzz/, built with clang in a build directory of
 # their own, each run for FUZZ_SECONDS over a copy of its seed corpus (fuzz/run.sh).
