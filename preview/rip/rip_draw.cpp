@@ -399,7 +399,7 @@ void Scene::Execute(std::string_view command, int line) {
     }
     return true;
   };
-  int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  int a = 0, b = 0, c = 0, d = 0;
 
   if (level.empty()) {
     switch (type) {
@@ -613,8 +613,6 @@ void Scene::Execute(std::string_view command, int line) {
   } else if (level == "9" && type == '\x1b') {
     return;  // a file transfer starts
   }
-  (void)e;
-  (void)f;
   Problem(key, line, "the command |" + key + " is not drawn");
 }
 
