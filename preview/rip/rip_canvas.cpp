@@ -254,34 +254,59 @@ void Canvas::FillEllipse(Point centre, int rx, int ry, Sweep sweep, const FillSt
 
 void Canvas::FloodFill(Point seed, std::uint8_t border, const FillStyle& fill) {
   if (!clip.Contains(seed.x, seed.y) || Get(seed.x, seed.y) == border) return;
-  // The area is found first and painted afterwards, so a pattern whose pixels take the
-  // border colour cannot stop the search halfway.
-  std::vector<std::uint8_t> inside(pixels_.size(), 0);
-  std::vector<Point> pending{seed};
-  const auto open = [&](int x, int y) {
-    return inside[Index(x, y)] == 0 && pixels_[Index(x, y)] != border;
+  // Pixels are painted as their run is marked: only unmarked pixels are tested against the
+  // border, so a pattern that paints the border colour cannot stop the fill halfway. The
+  // marks carry the number of the fill, so they need no clearing between fills.
+  if (fill_marks_.empty()) fill_marks_.assign(pixels_.size(), 0);
+  if (++fill_number_ == 0) {
+    std::fill(fill_marks_.begin(), fill_marks_.end(), 0);
+    fill_number_ = 1;
+  }
+  const std::uint8_t mark = fill_number_;
+  // A run waiting to be filled: a pixel of it, the direction of the row it was found from
+  // (+1: from the row above) and the columns of the run there, whose row needs no new look.
+  struct Pending {
+    int x, y, from, parent_left, parent_right;
+  };
+  std::vector<Pending> pending{{seed.x, seed.y, 0, 1, 0}};
+  const auto open = [border, mark](const std::uint8_t* row_pixels, const std::uint8_t* row_marks,
+                                   int x) {
+    return row_marks[x] != mark && row_pixels[x] != border;
   };
   while (!pending.empty()) {
-    const Point p = pending.back();
+    const Pending p = pending.back();
     pending.pop_back();
-    if (!open(p.x, p.y)) continue;
+    std::uint8_t* pixels = &pixels_[Index(0, p.y)];
+    std::uint8_t* marks = &fill_marks_[Index(0, p.y)];
+    if (!open(pixels, marks, p.x)) continue;
     int left = p.x, right = p.x;
-    while (left > clip.x0 && open(left - 1, p.y)) --left;
-    while (right < clip.x1 && open(right + 1, p.y)) ++right;
-    for (int x = left; x <= right; ++x) inside[Index(x, p.y)] = 1;
-    for (const int y : {p.y - 1, p.y + 1}) {
-      if (y < clip.y0 || y > clip.y1) continue;
+    while (left > clip.x0 && open(pixels, marks, left - 1)) --left;
+    while (right < clip.x1 && open(pixels, marks, right + 1)) ++right;
+    const std::uint8_t pattern = fill.rows[static_cast<unsigned>(p.y) & 7u];
+    for (int x = left; x <= right; ++x) {
+      marks[x] = mark;
+      pixels[x] = ((pattern >> (7u - (static_cast<unsigned>(x) & 7u))) & 1u) ? fill.colour : 0;
+    }
+    const auto look = [&](int y, int from, int x0, int x1) {
+      if (y < clip.y0 || y > clip.y1) return;
+      const std::uint8_t* row_pixels = &pixels_[Index(0, y)];
+      const std::uint8_t* row_marks = &fill_marks_[Index(0, y)];
       bool in_run = false;
-      for (int x = left; x <= right; ++x) {
-        const bool here = open(x, y);
-        if (here && !in_run) pending.push_back({x, y});
+      for (int x = x0; x <= x1; ++x) {
+        const bool here = open(row_pixels, row_marks, x);
+        if (here && !in_run) pending.push_back({x, y, from, left, right});
         in_run = here;
       }
-    }
-  }
-  for (int y = clip.y0; y <= clip.y1; ++y) {
-    for (int x = clip.x0; x <= clip.x1; ++x) {
-      if (inside[Index(x, y)]) pixels_[Index(x, y)] = fill.At(x, y);
+    };
+    // Onwards, the whole run; back towards the row it came from, only past that row's run.
+    for (const int direction : {-1, 1}) {
+      const int y = p.y + direction;
+      if (p.from == -direction) {
+        look(y, direction, left, p.parent_left - 1);
+        look(y, direction, p.parent_right + 1, right);
+      } else {
+        look(y, direction, left, right);
+      }
     }
   }
 }

@@ -99,6 +99,8 @@ class Canvas {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }
   std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t> fill_marks_;  // which fill (of the last 255) last took each pixel
+  std::uint8_t fill_number_ = 0;
 };
 
 }  // namespace quorvane::preview::rip

@@ -12,13 +12,13 @@
 namespace quorvane::preview {
 namespace {
 
-using testing::CountColour;
-using testing::Draw;
-using testing::Drawn;
-using testing::Fonts;
-using testing::Mega;
-using testing::Megas;
-using testing::TextMismatch;
+using test::CountColour;
+using test::Draw;
+using test::Drawn;
+using test::Fonts;
+using test::Mega;
+using test::Megas;
+using test::TextMismatch;
 
 constexpr int kW = RipPicture::kWidth, kH = RipPicture::kHeight;
 
@@ -528,6 +528,20 @@ TEST(RipWindows, PlainTextGoesToTheTextWindowAsOnATerminal) {
   const Drawn eol = Draw("!|S010C|B" + Megas({0, 0, 639, 349}) + "|g0403|>\r\n");
   EXPECT_EQ(CountColour(eol.picture, 32, 24, 639, 31, 0), 608 * 8);
   EXPECT_EQ(eol.picture.At(31, 24), 12);
+}
+
+TEST(RipWindows, TextWindowWrapsAndScrollsOrCutsAtItsMargin) {
+  // A window of 5 columns and 2 rows at the top left corner.
+  const Drawn wrapping = Draw("!|w" + Megas({0, 0, 4, 1}) + "10\r\nabcdefg\r\nxy");
+  EXPECT_EQ(TextMismatch(wrapping.picture, 0, 0, "fg   ", 7), "");
+  EXPECT_EQ(TextMismatch(wrapping.picture, 0, 8, "xy", 7), "");
+  const Drawn cut = Draw("!|w" + Megas({0, 0, 4, 1}) + "00\r\nabcdefg\r\nxy\r\nz");
+  EXPECT_EQ(TextMismatch(cut.picture, 0, 0, "abcde", 7), "");
+  EXPECT_EQ(TextMismatch(cut.picture, 0, 8, "zy", 7), "");
+  EXPECT_EQ(CountColour(cut.picture, 40, 0, kW - 1, kH - 1, 7), 0);
+  // Home puts the cursor back at the window's corner.
+  const Drawn home = Draw("!|w" + Megas({2, 3, 20, 10}) + "10\r\nabc\r\n!|H\r\nX");
+  EXPECT_EQ(TextMismatch(home.picture, 16, 24, "Xbc", 7), "");
 }
 
 TEST(RipWindows, AnsiSequenceCanTurnTheReadingOfCommandsOff) {

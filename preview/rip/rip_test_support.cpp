@@ -1,6 +1,6 @@
 #include "rip_test_support.h"
 
-namespace quorvane::preview::testing {
+namespace quorvane::preview::test {
 
 const RipFonts& Fonts() {
   static const RipFonts fonts = [] {
@@ -61,4 +61,4 @@ int CountColour(const RipPicture& picture, int x0, int y0, int x1, int y1, int c
   return count;
 }
 
-}  // namespace quorvane::preview::testing
+}  // namespace quorvane::preview::test

@@ -8,7 +8,7 @@
 
 #include "rip_draw.h"
 
-namespace quorvane::preview::testing {
+namespace quorvane::preview::test {
 
 // The fonts of the Debian packages, loaded once.
 const RipFonts& Fonts();
@@ -33,4 +33,4 @@ std::string TextMismatch(const RipPicture& picture, int x, int y, std::string_vi
 // The number of pixels of `colour` in the rectangle (corners inclusive).
 int CountColour(const RipPicture& picture, int x0, int y0, int x1, int y1, int colour);
 
-}  // namespace quorvane::preview::testing
+}  // namespace quorvane::preview::test
