@@ -256,6 +256,9 @@ struct Neon {
     return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0) & 0x8888888888888888u;
   }
   static size_t Lane(std::uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) >> 2; }
+  static size_t LastLane(std::uint64_t mask) {
+    return (63 - static_cast<size_t>(__builtin_clzll(mask))) >> 2;
+  }
 };
 
 __attribute__((flatten)) size_t TextsNeon(const char* w, size_t from, size_t end,
