@@ -123,51 +123,68 @@ TEST(ByteSearchTest, LastCrSearchFindsWhatItPromises) {
 // Each way against the byte loop: one thing to find, put at every place of the first
 // few vectors after every start, so that a fault in any lane, in the step from one
 // vector to the next or at the end of the vector steps shows.
+// The pairs of texts that the vector steps tell apart: both begin with the same byte,
+// with different bytes, or with spaces (the same first other byte at the same place, or
+// not).
+const struct {
+  const char* first;
+  const char* second;
+} kTextPairs[] = {
+    {"KEN OYELARAN logged on at", "K"},
+    {"KEN OYELARAN logged on at", "JD logged on at"},
+    {"  KEN logged on at", "  KENNY O logged on at"},
+    {"KEN OYELARAN logged on at", " logged on at"},
+};
+
 TEST(ByteSearchTest, EveryWayFindsEachPlaceTheByteLoopFinds) {
-  const std::string first = "KEN OYELARAN logged on at";
-  const std::string second = "K";
-  static const struct {
-    const char* name;
-    std::string put;   // written at the place
-    bool after_break;  // a CR LF right before it
-  } things[] = {
-      {"a NUL", std::string(1, '\0'), false},
-      {"a Ctrl-Z", "\x1a", false},
-      {"the first text after CR LF", "KEN OYELARAN logged on at", true},
-      {"the second text after CR LF", "K", true},
-      {"the first text without a break", "KEN OYELARAN logged on at", false},
-      {"the first text cut short", "KEN OYELARAN logged on a", true},
-      {"a CR", "\r", false},
-  };
   const std::vector<Path> paths = byte_search_paths::Available();
-  for (const auto& thing : things) {
-    SCOPED_TRACE(thing.name);
-    for (size_t place = 3; place < 200; ++place) {
-      // Bytes of the texts around, none at a line start.
-      std::string bytes = std::string(place, 'x');
-      for (size_t i = 0; i < place; i += 7) bytes[i] = i % 2 == 0 ? 'K' : 't';
-      if (thing.after_break) bytes.replace(place - 2, 2, "\r\n");
-      bytes += thing.put;
-      bytes += std::string(place % 90, 'y');
-      for (size_t from : {size_t{1}, size_t{2}, place - 1, place, place + 1}) {
-        if (from > bytes.size()) continue;
-        size_t want_texts;
-        size_t want_cr;
-        size_t want_last_cr;
-        {
-          byte_search_paths::ScopedPath bytes_only(Path::kBytes);
-          want_texts = Texts(bytes, from, first, second);
-          want_cr = CrOrStop(bytes, from);
-          want_last_cr = LastCr(bytes, from);
-        }
-        for (const Path path : paths) {
-          byte_search_paths::ScopedPath use(path);
-          ASSERT_EQ(Texts(bytes, from, first, second), want_texts)
-              << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
-          ASSERT_EQ(CrOrStop(bytes, from), want_cr)
-              << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
-          ASSERT_EQ(LastCr(bytes, from), want_last_cr)
-              << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
+  for (const auto& texts : kTextPairs) {
+    const std::string first = texts.first;
+    const std::string second = texts.second;
+    SCOPED_TRACE(first + " / " + second);
+    const struct {
+      const char* name;
+      std::string put;   // written at the place
+      bool after_break;  // a CR LF right before it
+    } things[] = {
+        {"a NUL", std::string(1, '\0'), false},
+        {"a Ctrl-Z", "\x1a", false},
+        {"the first text after CR LF", first, true},
+        {"the second text after CR LF", second, true},
+        {"the first text after a lone CR", "\r" + first, false},
+        {"the first text without a break", first, false},
+        {"the second text cut short", second.substr(0, second.size() - 1), true},
+        {"a CR", "\r", false},
+    };
+    for (const auto& thing : things) {
+      SCOPED_TRACE(thing.name);
+      for (size_t place = 3; place < 200; ++place) {
+        // Bytes of the texts around, none at a line start.
+        std::string bytes = std::string(place, 'x');
+        for (size_t i = 0; i < place; i += 7) bytes[i] = "Kt J"[i % 4];
+        if (thing.after_break) bytes.replace(place - 2, 2, "\r\n");
+        bytes += thing.put;
+        bytes += std::string(place % 90, 'y');
+        for (size_t from : {size_t{1}, size_t{2}, place - 1, place, place + 1}) {
+          if (from > bytes.size()) continue;
+          size_t want_texts;
+          size_t want_cr;
+          size_t want_last_cr;
+          {
+            byte_search_paths::ScopedPath bytes_only(Path::kBytes);
+            want_texts = Texts(bytes, from, first, second);
+            want_cr = CrOrStop(bytes, from);
+            want_last_cr = LastCr(bytes, from);
+          }
+          for (const Path path : paths) {
+            byte_search_paths::ScopedPath use(path);
+            ASSERT_EQ(Texts(bytes, from, first, second), want_texts)
+                << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
+            ASSERT_EQ(CrOrStop(bytes, from), want_cr)
+                << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
+            ASSERT_EQ(LastCr(bytes, from), want_last_cr)
+                << byte_search_paths::Name(path) << ": place " << place << ", from " << from;
+          }
         }
       }
     }
@@ -183,8 +200,10 @@ TEST(ByteSearchTest, RandomBuffersGiveTheByteLoopsAnswer) {
   } texts[] = {
       {"KEN logged on at", "KENNY O logged on at"},
       {"A", "AB"},
-      {"JOHN DOE logged on at", "JOHN DOE logged on at"},
+      {"JOHN DOE logged on at", "JD logged on at"},
       {"a", "a longer text than any two vectors of the widest way, with its own last byte: z"},
+      {"  A", "  a"},
+      {"KEN logged on at", " logged on at"},
   };
   const std::vector<std::string> pieces = {
       "\r\n", "\r", "\n", "K", "t", "A", "a", "z", " ", "xxxxxxxxxx", std::string(1, '\0'), "\x1a"};
@@ -193,7 +212,7 @@ TEST(ByteSearchTest, RandomBuffersGiveTheByteLoopsAnswer) {
   const std::vector<Path> paths = byte_search_paths::Available();
   size_t found_texts = 0;
   for (int round = 0; round < 4000; ++round) {
-    const auto& t = texts[round % 4];
+    const auto& t = texts[round % 6];
     const std::string first = t.first;
     const std::string second = t.second;
     // Some buffers have no NUL or Ctrl-Z, so that the texts are searched to the end.
