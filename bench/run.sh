@@ -189,10 +189,11 @@ for ((i = 0; i <= reps * 4; i++)); do
 done
 start_cpu=$(median <"$tmp/s_cpu")
 
-printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %10s %9s  %s\n' \
-  size "log bytes" quorvane_s grep_s wc_s read_s q/grep q/wc q/read "peak RSS" "RSS-ex" check
-printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %6s KiB %5s KiB  %s\n' \
-  example "$(expect "$example" log_bytes)" "$example_wall" - - - - - - "$example_rss" 0 \
+printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %10s %9s  %s\n' \
+  size "log bytes" quorvane_s grep_s wc_s read_s q/grep q/wc q/read qcpu/read "peak RSS" \
+  "RSS-ex" check
+printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
+  example "$(expect "$example" log_bytes)" "$example_wall" - - - - - - - "$example_rss" 0 \
   "${example_faults:-ok}"
 
 big=0
@@ -212,10 +213,11 @@ for size in $sizes; do
   ratio_grep=$(awk -v a="$q_wall" -v b="$grep_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_wc=$(awk -v a="$q_wall" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_read=$(awk -v a="$q_wall" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
+  ratio_cpu=$(awk -v a="$q_cpu" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
   rss_over=$((q_rss - example_rss))
-  printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %6s KiB %5s KiB  %s\n' \
+  printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
     "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$grep_s" "$wc_s" "$read_s" "$ratio_grep" \
-    "$ratio_wc" "$ratio_read" "$q_rss" "$rss_over" "${faults:-ok}"
+    "$ratio_wc" "$ratio_read" "$ratio_cpu" "$q_rss" "$rss_over" "${faults:-ok}"
   [[ -z $faults ]] || all_ok=0
   # The time targets are for logs of 400 MiB and more; below that the run's fixed cost
   # (start, the bulletins and histories written and flushed to disk) weighs in.
@@ -232,6 +234,9 @@ beyond=$(awk -v a="$example_cpu" -v b="$start_cpu" 'BEGIN { printf "%.2f", (a - 
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
 time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 400M or more)"; fi; }
 echo
+echo "qcpu/read: the run's CPU time (user + system) over the read() floor's wall time; the"
+echo "run's wall time also holds its waits for the disk (the histories and bulletins are"
+echo "flushed to disk before they replace the old ones), which a busy machine lengthens."
 echo "Example BBS: $(awk -v a="$example_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms CPU a run," \
   "a bare process start $(awk -v a="$start_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms:" \
   "$beyond ms beyond the start"
