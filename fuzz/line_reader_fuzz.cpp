@@ -2,7 +2,9 @@
 // line must be what the line rule gives, and the reader must come to the file's end.
 // The file is also read as the log search reads it, a skip before every read: the lines
 // read are lines of the file in their order, and each line passed over begins with
-// neither text. The texts are a log-on line's head and two line heads of the file.
+// neither text. The texts are a log-on line's head and two line heads of the file. All
+// of it is done with each way the searches can run on this processor (byte loops, SSE2,
+// AVX2, NEON).
 //
 // Inputs whose first byte is 0xF0 or above are read once more behind filler bytes that
 // put the reader's block boundary at the input offset their second byte gives, so that a
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/failure.h"
@@ -123,10 +126,10 @@ std::string LineHead(const std::vector<std::string>& lines, size_t index, size_t
   return lines[index % lines.size()].substr(0, length);
 }
 
-// Reads `file` both ways and holds the lines against `expected`.
-void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
-               const std::vector<std::string>& expected) {
-  dir.Write(kFileName, file);
+// Reads `file` both ways and holds the lines against `expected`, with the searches run
+// the way the fastest path of the processor runs them.
+void CheckFileOnce(FileSystem& fs, const std::string& file,
+                   const std::vector<std::string>& expected) {
   const ReadResult whole = ReadAll(fs, file, /*streamed=*/false);
   const ReadResult streamed = ReadAll(fs, file, /*streamed=*/true);
   if (whole.lines != streamed.lines) Broken("ReadLine() and ReadLine(sink) give other lines");
@@ -149,6 +152,16 @@ void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
   if (n > 0) {
     CheckSkips(fs, expected, LineHead(expected, n, 1 + byte(n - 1) % 24),
                LineHead(expected, n / 3, 1 + byte(n / 2) % 24));
+  }
+}
+
+// CheckFileOnce with each way the line reader's searches can run on this processor.
+void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
+               const std::vector<std::string>& expected) {
+  dir.Write(kFileName, file);
+  for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+    byte_search_paths::ScopedPath use(path);
+    CheckFileOnce(fs, file, expected);
   }
 }
 

@@ -1,6 +1,6 @@
 // The scan against a plain line-by-line reading of the same rules, over many random logs
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
-// reading buffer's boundaries.
+// reading buffer's boundaries, with each way the searches can run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
@@ -232,17 +233,12 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
       {"JOHN DOE", "JD"},       {"JD", "JOHN DOE"}, {"JOHN DOE", ""},
       {"JOHN DOE", "JOHN DOE"}, {"A", "AB"},        {"JOHN\nDOE", "JD"},
   };
-  // Every search the skip can use on this processor gets its share of the rounds.
-  std::vector<LineReader::SkipSearch> searches;
-  for (auto search : {LineReader::SkipSearch::kFastest, LineReader::SkipSearch::kBytes,
-                      LineReader::SkipSearch::kSse2, LineReader::SkipSearch::kAvx2}) {
-    if (LineReader::UseSkipSearch(search)) searches.push_back(search);
-  }
+  // Every log is scanned once with each way the searches can run on this processor.
+  const std::vector<byte_search_paths::Path> paths = byte_search_paths::Available();
   LogMaker maker(19940105);
   int found = 0;
   int failed = 0;
   for (int round = 0; round < 360; ++round) {
-    LineReader::UseSkipSearch(searches[(round / 6) % searches.size()]);
     const auto& caller = kCallers[round % 6];
     const std::string user = caller.user;
     const std::string alias = caller.alias;
@@ -258,14 +254,18 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     const std::string log = maker.Log(round % 4 == 0, names);
     Write(log);
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << log.size() << " bytes");
-    const Result want = PlainScan(Lines(), user, alias);
-    const Result got = Scan(user, alias);
-    EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
+    const Result want = [&] {
+      byte_search_paths::ScopedPath bytes(byte_search_paths::Path::kBytes);
+      return PlainScan(Lines(), user, alias);
+    }();
+    for (const byte_search_paths::Path path : paths) {
+      byte_search_paths::ScopedPath use(path);
+      EXPECT_EQ(Scan(user, alias), want) << "searching with " << byte_search_paths::Name(path);
+    }
     if (::testing::Test::HasFailure()) break;
     found += want.scan.FoundAny;
     failed += want.fails;
   }
-  LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);
   // The logs held what the comparison needs: entries found, and entries cut short.
   EXPECT_GT(found, 100);
   EXPECT_GT(failed, 5);
