@@ -79,20 +79,19 @@ TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
 
 TEST(CallerHistory, AliasFlagStoresTheAlias) {
   BbsDir dir;
-  ConfigLines config;
-  config[17] = "yes";
-  dir.Setup(config, DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
+  dir.Setup(ConfigWith({{17, "yes"}}), DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
 }
 
 TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   BbsDir dir;
-  DropLines drop;
-  drop[2] = "ABCDEFGHIJKLMNOPQRS";  // 19: cut to 18
-  drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
-  drop[11] = "12";
-  drop[13] = "115200";
+  DropLines drop = DropWith({
+      {2, "ABCDEFGHIJKLMNOPQRS"},  // 19: cut to 18
+      {9, "ABCDEFGHIJKLMNOPQR"},   // 18: unchanged
+      {11, "12"},
+      {13, "115200"},
+  });
   dir.Setup(ConfigLines(), drop, KnownCallerEntry(drop[2], TestLogDate(), 3));
   dir.Run();
   const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
@@ -104,18 +103,15 @@ TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
 
 TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
   BbsDir dir;
-  DropLines drop;
-  drop[13] = "0";
-  dir.Setup(ConfigLines(), drop, KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
+  dir.Setup(ConfigLines(), DropWith({{13, "0"}}), KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
 }
 
 TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   BbsDir dir;
-  ConfigLines config;
-  config[3] = "NOSUCH\\";
-  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+  dir.Setup(ConfigWith({{3, "NOSUCH\\"}}), DropLines(),
+            KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
             "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -164,11 +160,8 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ans) + "/" + c.bbs + "/" + c.rip);
     BbsDir dir;
-    ConfigLines config;
-    config[6] = c.ans;
-    config[7] = c.bbs;
-    config[8] = c.rip;
-    dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+    dir.Setup(ConfigWith({{6, c.ans}, {7, c.bbs}, {8, c.rip}}), DropLines(),
+              KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
     auto on = [](const char* flag) {

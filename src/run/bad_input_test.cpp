@@ -139,13 +139,12 @@ TEST(BadInput, HistoryOfRandomBytesAndOddLengthIsShiftedByteForByte) {
 
 TEST(BadInput, CallerTextWithControlBytesAndRipCharactersInEveryField) {
   BbsDir dir;
-  DropLines drop;
-  drop[1] = "7";
-  drop[2] = "A|1K|#\\!\x1b[2J";
-  drop[9] = "C:\\DOS|x!\x01\x02";
-  drop[11] = "|";
-  drop[13] = "\\\x1b";
-  drop[19] = "\x1b[0m";
+  DropLines drop = DropWith({{1, "7"},
+                             {2, "A|1K|#\\!\x1b[2J"},
+                             {9, "C:\\DOS|x!\x01\x02"},
+                             {11, "|"},
+                             {13, "\\\x1b"},
+                             {19, "\x1b[0m"}});
   dir.Setup(ConfigLines(), drop, NewUserEntry(drop[2], TestLogDate(), 14));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(22, 2, 41), "Done making Last Ten New Users Screen for");
