@@ -9,6 +9,7 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -113,8 +114,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   dir.Setup(ConfigWith({{3, "NOSUCH\\"}}), DropLines(),
             KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(r.ColourAt(20, 2), 20);
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 56), JohnDoeRecord());
   // The done line is not shown.
@@ -128,8 +128,7 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
   chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs"), "old screen");
   // The ANSI screen before it was written; the RIP screen after it was not.
   EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
@@ -146,8 +145,7 @@ TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
   dir.Setup(ConfigLines(), DropLines(), log);
   dir.Write("Quorvane.dat", "old");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(dir.Read("Quorvane.dat"), "old");
 }
 
@@ -197,8 +195,7 @@ TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.MakeDir("quorvane.LCK");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_FALSE(dir.Exists("Quorvane.dat"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -98,8 +99,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
   dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.MakeDir("SCREENS/LASTNEW.bbs");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_TRUE(dir.Exists("SCREENS/LASTNEW.ans"));
   EXPECT_FALSE(dir.Exists("SCREENS/LASTNEW.rip"));
   EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);

@@ -7,6 +7,7 @@
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -20,8 +21,6 @@ const std::string kExcludeOther =
     "ERROR.....Please make sure all paths and information is coorect in your Quorvane.cfg file";
 const std::string kLogOther =
     "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg";
-const std::string kPathsOther =
-    "ERROR....Please make sure all paths in your Quorvane.cfg are correct";
 const std::string kNoCalls = "There have been no calls today";
 const std::string kDone = "Done Making The Last Ten Callers Screen for Test BBS";
 
