@@ -12,33 +12,19 @@
 #include "common/history_file.h"
 #include "fuzz/fuzz_support.h"
 #include "newusers/new_user_record.h"
+#include "tests/support/records.h"
 
 namespace quorvane::fuzzing {
 namespace {
 
 std::string NewestCaller() {
-  CallerRecord r;
-  r.Name = "NEWEST CALLER";
-  r.LogOff = "10:47";
-  r.Date = "12/22";
-  r.From = "SPRINGFIELD";
-  r.New = "Y";
-  r.Calls = -2;
-  r.DropCarrier = "N";
-  r.Baud = "2400";
-  r.Node = "1";
-  return EncodeCallerRecord(r);
+  return EncodeCallerRecord(test::CallerRecordOf("NEWEST CALLER", "10:47", "12/22", "SPRINGFIELD",
+                                                 "Y", -2, "N", "2400", "1"));
 }
 
 std::string NewestNewUser() {
-  NewUserRecord r;
-  r.Name = "NEWEST NEW USER";
-  r.From = "SPRINGFIELD";
-  r.Date = "12/22";
-  r.LogOff = "10:47";
-  r.Baud = "Local";
-  r.Node = "2";
-  return EncodeNewUserRecord(r);
+  return EncodeNewUserRecord(
+      test::NewUserRecordOf("NEWEST NEW USER", "SPRINGFIELD", "12/22", "10:47", "Local", "2"));
 }
 
 void CheckCallerRecord(const std::string& bytes, size_t n) {

@@ -62,8 +62,7 @@ Output RunWith(const std::string& dir, const std::vector<std::string>& args) {
 }
 
 void SetupForToday(const BbsDir& dir) {
-  dir.Setup(ConfigLines{}, DropLines{},
-            test::KnownCallerEntry("JOHN DOE", test::LogDate(), 1));
+  dir.Setup(ConfigLines{}, DropLines{}, test::KnownCallerEntry("JOHN DOE", test::LogDate(), 1));
 }
 
 TEST(CommandLine, SoleOptionsDoTheirOwnWorkAndTouchNothing) {

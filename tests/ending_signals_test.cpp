@@ -19,13 +19,8 @@
 #include "tests/support/checks.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::BbsDir;
-using test::ConfigLines;
-using test::DropLines;
-using test::LogDate;
 
 // Whether process `pid` runs the program and has a file open whose path ends in `name`.
 bool HasOpen(pid_t pid, const std::string& name) {
@@ -48,7 +43,7 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
   for (const auto& sent : signals) {
     SCOPED_TRACE(sent.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), test::KnownCallerEntry("JOHN DOE", LogDate(0), 12));
+    dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", LogDate(0), 12));
     dir.Write("Quorvane.dat", std::string(560, 'c'));
     // Another node holds the lock.
     int other_node = ::open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -57,7 +52,7 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
     const auto before = dir.Snapshot();
 
     const std::string output = dir.Path("run-output.txt");
-    pid_t pid = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), output);
     // Waits (up to 30 s, a watchdog) until the run has the lock file open: it is waiting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!HasOpen(pid, "/Quorvane.lck") && std::chrono::steady_clock::now() < deadline) {
@@ -66,7 +61,7 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
     ASSERT_TRUE(HasOpen(pid, "/Quorvane.lck")) << "the run never came to the lock";
     ::kill(pid, sent.signal);
     int status = 0;
-    ASSERT_TRUE(test::WaitWithin(pid, std::chrono::seconds(30), &status)) << "not ended";
+    ASSERT_TRUE(WaitWithin(pid, std::chrono::seconds(30), &status)) << "not ended";
     ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << status;
     EXPECT_EQ(WTERMSIG(status), sent.signal);
 
@@ -74,16 +69,16 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
     EXPECT_NE(shown.find("Last Callers, New Users and Event Screens"), std::string::npos) << shown;
     dir.Remove("run-output.txt");
     EXPECT_EQ(dir.Snapshot(), before);
-    EXPECT_EQ(test::TemporaryFiles(dir.root()), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 
     // The other node is done: the next run goes through.
     ::close(other_node);
-    pid = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
-    ASSERT_TRUE(test::WaitWithin(pid, std::chrono::seconds(30), &status));
+    pid = StartProgram(QUORVANE_BINARY, dir.root(), output);
+    ASSERT_TRUE(WaitWithin(pid, std::chrono::seconds(30), &status));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(dir.Read("Quorvane.dat").starts_with("JOHN DOE"));
   }
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -22,13 +22,8 @@
 #include "tests/support/checks.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using test::BbsDir;
-using test::ConfigLines;
-using test::DropLines;
-using test::LogDate;
 
 // Each file a run of a new user who dropped carrier opens (with the exclude list
 // consulted and every rendering on), with the handler in force when it is opened.
@@ -68,8 +63,8 @@ void Prepare(const BbsDir& dir) {
   DropLines drop;
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            test::NewUserDroppedEntry("JOHN DOE", LogDate(0), 12) +
-                test::NewUserDroppedEntry("JOHN DOE", LogDate(1), 1));
+            NewUserDroppedEntry("JOHN DOE", LogDate(0), 12) +
+                NewUserDroppedEntry("JOHN DOE", LogDate(1), 1));
   dir.Write("Qvexclud.txt", "GUEST\r\n");
 }
 
@@ -126,9 +121,9 @@ void EveryFileRefused(const char* kind, Maker make) {
 
     const std::string output = dir.Path("run-output.txt");
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), output);
     int status = 0;
-    ASSERT_TRUE(test::WaitWithin(pid, std::chrono::seconds(30), &status))
+    ASSERT_TRUE(WaitWithin(pid, std::chrono::seconds(30), &status))
         << "the run hung on a " << kind << " and was killed after 30 s";
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
 
@@ -138,7 +133,7 @@ void EveryFileRefused(const char* kind, Maker make) {
         << dir.Read("run-output.txt");
     EXPECT_EQ(std::filesystem::symlink_status(dir.Path(file.path)).type(), type)
         << "the " << kind << " was replaced";
-    EXPECT_EQ(test::TemporaryFiles(dir.root()), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
   }
   std::cout << "[ refused  ] a " << kind << " in place of each of " << std::size(kFiles)
             << " files: the longest run took "
@@ -158,4 +153,4 @@ TEST(NotRegularFiles, SocketInPlaceOfEachFileEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

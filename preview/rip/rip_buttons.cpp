@@ -49,12 +49,21 @@ bool HasDescender(unsigned char c) {
 void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
   ButtonStyle s;
   int group = 0;
-  if (!args.Num(2, s.width) || !args.Num(2, s.height) || !args.Num(2, s.orient) ||
-      !args.Num(4, s.flags) || !args.Num(2, s.bevel) || !args.Num(2, s.label_colour) ||
-      !args.Num(2, s.shadow_colour) || !args.Num(2, s.bright) || !args.Num(2, s.dark) ||
-      !args.Num(2, s.surface) || !args.Num(2, group) || !args.Num(2, s.flags2) ||
-      !args.Num(2, s.underline_colour) || !args.Num(2, s.corner_colour)) {
-    CutShort(key, line);
+  if (!Need(args, key, line,
+            {{2, &s.width},
+             {2, &s.height},
+             {2, &s.orient},
+             {4, &s.flags},
+             {2, &s.bevel},
+             {2, &s.label_colour},
+             {2, &s.shadow_colour},
+             {2, &s.bright},
+             {2, &s.dark},
+             {2, &s.surface},
+             {2, &group},
+             {2, &s.flags2},
+             {2, &s.underline_colour},
+             {2, &s.corner_colour}})) {
     return;
   }
   for (int* colour : {&s.label_colour, &s.shadow_colour, &s.bright, &s.dark, &s.surface,
@@ -66,9 +75,8 @@ void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
 
 void Scene::Button(Args& args, const std::string& key, int line) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, hot_key = 0, flags = 0, reserved = 0;
-  if (!args.Num(2, x0) || !args.Num(2, y0) || !args.Num(2, x1) || !args.Num(2, y1) ||
-      !args.Num(2, hot_key) || !args.Num(1, flags)) {
-    CutShort(key, line);
+  if (!Need(args, key, line,
+            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
     return;
   }
   args.Num(1, reserved);
@@ -96,8 +104,7 @@ void Scene::Button(Args& args, const std::string& key, int line) {
   } else if (style.width > 0 && style.height > 0) {
     base = {at.x, at.y, at.x + style.width - 1, at.y + style.height - 1};
   } else {
-    base = {Abs(std::min(x0, x1), 0).x, Abs(0, std::min(y0, y1)).y, Abs(std::max(x0, x1), 0).x,
-            Abs(0, std::max(y0, y1)).y};
+    base = AbsRect(x0, y0, x1, y1);
   }
   // A button drawn as selected looks pressed: its light and dark edges change places.
   int bright = style.bright, dark = style.dark;

@@ -125,14 +125,11 @@ void Canvas::PlotPen(int x, int y, std::uint8_t colour, bool thick) {
 }
 
 void Canvas::Line(Point from, Point to, const Pen& pen) {
-  const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
-  const int step_x = from.x < to.x ? 1 : -1, step_y = from.y < to.y ? 1 : -1;
   // A thick line is three lines side by side, across its main direction.
-  const bool steep = dy > dx;
-  int error = dx - dy;
-  int x = from.x, y = from.y;
-  for (unsigned i = 0;; ++i) {
-    if ((pen.pattern >> (15u - (i & 15u))) & 1u) {
+  const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+  unsigned i = 0;
+  WalkLine(from, to, [&](int x, int y) {
+    if ((pen.pattern >> (15u - (i++ & 15u))) & 1u) {
       Plot(x, y, pen.colour, pen.op);
       if (pen.thick) {
         if (steep) {
@@ -144,17 +141,7 @@ void Canvas::Line(Point from, Point to, const Pen& pen) {
         }
       }
     }
-    if (x == to.x && y == to.y) break;
-    const int twice = 2 * error;
-    if (twice > -dy) {
-      error -= dy;
-      x += step_x;
-    }
-    if (twice < dx) {
-      error += dx;
-      y += step_y;
-    }
-  }
+  });
 }
 
 void Canvas::Bar(Rect rect, const FillStyle& fill) {
@@ -196,23 +183,9 @@ void Canvas::FillPolygon(const std::vector<Point>& points, const FillStyle& fill
   }
   // The edges themselves belong to the inside too.
   for (size_t i = 0; i < n; ++i) {
-    const Point a = points[i], b = points[(i + 1) % n];
-    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-    const int step_x = a.x < b.x ? 1 : -1, step_y = a.y < b.y ? 1 : -1;
-    int error = dx - dy, x = a.x, y = a.y;
-    for (;;) {
+    WalkLine(points[i], points[(i + 1) % n], [&](int x, int y) {
       if (clip.Contains(x, y)) pixels_[Index(x, y)] = fill.At(x, y);
-      if (x == b.x && y == b.y) break;
-      const int twice = 2 * error;
-      if (twice > -dy) {
-        error -= dy;
-        x += step_x;
-      }
-      if (twice < dx) {
-        error += dx;
-        y += step_y;
-      }
-    }
+    });
   }
 }
 

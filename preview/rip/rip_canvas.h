@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace quorvane::preview::rip {
@@ -95,6 +96,27 @@ class Canvas {
   static Point ArcPoint(Point centre, int rx, int ry, int degrees);
 
  private:
+  // Calls visit(x, y) for each pixel of the straight line from `from` to `to`, both ends
+  // included, in order from `from` (Bresenham's steps).
+  template <typename Visit>
+  static void WalkLine(Point from, Point to, Visit visit) {
+    const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    const int step_x = from.x < to.x ? 1 : -1, step_y = from.y < to.y ? 1 : -1;
+    int error = dx - dy, x = from.x, y = from.y;
+    for (;;) {
+      visit(x, y);
+      if (x == to.x && y == to.y) return;
+      const int twice = 2 * error;
+      if (twice > -dy) {
+        error -= dy;
+        x += step_x;
+      }
+      if (twice < dx) {
+        error += dx;
+        y += step_y;
+      }
+    }
+  }
   static std::size_t Index(int x, int y) {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }

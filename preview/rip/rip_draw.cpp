@@ -145,13 +145,7 @@ void Scene::Execute(std::string_view command, int line) {
            : std::string(1, type));
   Args args(command.substr(k + 1));
   const auto need = [&](std::initializer_list<std::pair<int, int*>> numbers) {
-    for (const auto& [width, out] : numbers) {
-      if (!args.Num(width, *out)) {
-        CutShort(key, line);
-        return false;
-      }
-    }
-    return true;
+    return Need(args, key, line, numbers);
   };
   int a = 0, b = 0, c = 0, d = 0;
 
@@ -239,23 +233,20 @@ void Scene::Execute(std::string_view command, int line) {
         return;
       case 'R': {
         if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        const Point p0 = Abs(std::min(a, c), std::min(b, d));
-        const Point p1 = Abs(std::max(a, c), std::max(b, d));
+        const Rect r = AbsRect(a, b, c, d);
         // Each pixel of the outline is drawn once, so that XOR leaves no holes at the corners.
         const Pen pen = CurrentPen();
-        canvas_.Line(p0, {p1.x, p0.y}, pen);
-        if (p1.y != p0.y) canvas_.Line({p0.x, p1.y}, p1, pen);
-        if (p1.y - p0.y >= 2) {
-          canvas_.Line({p0.x, p0.y + 1}, {p0.x, p1.y - 1}, pen);
-          if (p1.x != p0.x) canvas_.Line({p1.x, p0.y + 1}, {p1.x, p1.y - 1}, pen);
+        canvas_.Line({r.x0, r.y0}, {r.x1, r.y0}, pen);
+        if (r.y1 != r.y0) canvas_.Line({r.x0, r.y1}, {r.x1, r.y1}, pen);
+        if (r.y1 - r.y0 >= 2) {
+          canvas_.Line({r.x0, r.y0 + 1}, {r.x0, r.y1 - 1}, pen);
+          if (r.x1 != r.x0) canvas_.Line({r.x1, r.y0 + 1}, {r.x1, r.y1 - 1}, pen);
         }
         return;
       }
       case 'B':
         if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        canvas_.Bar({Abs(std::min(a, c), 0).x, Abs(0, std::min(b, d)).y, Abs(std::max(a, c), 0).x,
-                     Abs(0, std::max(b, d)).y},
-                    fill_);
+        canvas_.Bar(AbsRect(a, b, c, d), fill_);
         return;
       case 'C':
         if (!need({{2, &a}, {2, &b}, {2, &c}}) || !viewport_on_) return;
@@ -326,8 +317,7 @@ void Scene::Execute(std::string_view command, int line) {
         return;
       case 'T':
         if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        text_region_ = Rect{Abs(std::min(a, c), 0).x, Abs(0, std::min(b, d)).y,
-                            Abs(std::max(a, c), 0).x, Abs(0, std::max(b, d)).y};
+        text_region_ = AbsRect(a, b, c, d);
         region_y_ = text_region_->y0;
         return;
       case 't':
@@ -383,9 +373,7 @@ void Scene::Reset() {
 
 void Scene::SetTextWindow(Args& args, const std::string& key, int line) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, wrap = 0, size = 0;
-  if (!args.Num(2, x0) || !args.Num(2, y0) || !args.Num(2, x1) || !args.Num(2, y1) ||
-      !args.Num(1, wrap) || !args.Num(1, size)) {
-    CutShort(key, line);
+  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {1, &wrap}, {1, &size}})) {
     return;
   }
   const TextWindow old = window_;
@@ -416,10 +404,7 @@ void Scene::SetTextWindow(Args& args, const std::string& key, int line) {
 
 void Scene::SetViewport(Args& args, const std::string& key, int line) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!args.Num(2, x0) || !args.Num(2, y0) || !args.Num(2, x1) || !args.Num(2, y1)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
   if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
     viewport_on_ = false;
     return;
@@ -448,18 +433,12 @@ void Scene::DrawText(std::string_view text) {
 
 void Scene::Polygon(Args& args, const std::string& key, int line, char kind) {
   int count = 0;
-  if (!args.Num(2, count)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{2, &count}})) return;
   std::vector<Point> points;
   points.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     int x = 0, y = 0;
-    if (!args.Num(2, x) || !args.Num(2, y)) {
-      CutShort(key, line);
-      break;
-    }
+    if (!Need(args, key, line, {{2, &x}, {2, &y}})) break;
     points.push_back(Abs(x, y));
   }
   if (!viewport_on_ || points.size() < 2) return;
@@ -473,15 +452,9 @@ void Scene::Bezier(Args& args, const std::string& key, int line) {
   std::array<int, 8> v{};
   int count = 0;
   for (int& value : v) {
-    if (!args.Num(2, value)) {
-      CutShort(key, line);
-      return;
-    }
+    if (!Need(args, key, line, {{2, &value}})) return;
   }
-  if (!args.Num(2, count)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{2, &count}})) return;
   if (!viewport_on_) return;
   // A count of 0 is read as one segment, a straight line from the first to the last point.
   count = std::max(count, 1);
@@ -501,9 +474,8 @@ void Scene::Bezier(Args& args, const std::string& key, int line) {
 void Scene::Arc(Args& args, const std::string& key, int line, char kind) {
   int x = 0, y = 0, start = 0, end = 0, rx = 0, ry = 0;
   const bool oval = kind == 'O' || kind == 'V' || kind == 'i';
-  if (!args.Num(2, x) || !args.Num(2, y) || !args.Num(2, start) || !args.Num(2, end) ||
-      !args.Num(2, rx) || (oval && !args.Num(2, ry))) {
-    CutShort(key, line);
+  if (!Need(args, key, line, {{2, &x}, {2, &y}, {2, &start}, {2, &end}, {2, &rx}}) ||
+      (oval && !Need(args, key, line, {{2, &ry}}))) {
     return;
   }
   if (!viewport_on_) return;
@@ -526,10 +498,7 @@ void Scene::Arc(Args& args, const std::string& key, int line, char kind) {
 
 void Scene::RegionText(Args& args, const std::string& key, int line) {
   int justify = 0;
-  if (!args.Num(1, justify)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{1, &justify}})) return;
   if (!viewport_on_ || !text_region_) return;
   FontStyle style = font_;
   style.vertical = false;
@@ -563,10 +532,7 @@ void Scene::RegionText(Args& args, const std::string& key, int line) {
 
 void Scene::GetImage(Args& args, const std::string& key, int line) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!args.Num(2, x0) || !args.Num(2, y0) || !args.Num(2, x1) || !args.Num(2, y1)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
   // Corners the wrong way round make the command void; the part of the rectangle outside
   // the viewport is left out of the image.
   if (!viewport_on_ || x0 > x1 || y0 > y1) return;
@@ -578,10 +544,7 @@ void Scene::GetImage(Args& args, const std::string& key, int line) {
 
 void Scene::PutImage(Args& args, const std::string& key, int line) {
   int x = 0, y = 0, mode = 0;
-  if (!args.Num(2, x) || !args.Num(2, y) || !args.Num(2, mode)) {
-    CutShort(key, line);
-    return;
-  }
+  if (!Need(args, key, line, {{2, &x}, {2, &y}, {2, &mode}})) return;
   if (!viewport_on_ || !clipboard_) return;
   const Point at = Abs(x, y);
   // An image whose right edge would pass the screen's is not pasted at all.
@@ -593,9 +556,8 @@ void Scene::PutImage(Args& args, const std::string& key, int line) {
 
 void Scene::CopyRegion(Args& args, const std::string& key, int line) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, reserved = 0, dest = 0;
-  if (!args.Num(2, x0) || !args.Num(2, y0) || !args.Num(2, x1) || !args.Num(2, y1) ||
-      !args.Num(2, reserved) || !args.Num(2, dest)) {
-    CutShort(key, line);
+  if (!Need(args, key, line,
+            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &reserved}, {2, &dest}})) {
     return;
   }
   // Screen coordinates, whatever the viewport; the columns widen to whole bytes: from x0

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "rip_test_support.h"
 
@@ -23,6 +24,25 @@ using test::TextMismatch;
 constexpr int kW = RipPicture::kWidth, kH = RipPicture::kHeight;
 
 bool Same(const RipPicture& a, const RipPicture& b) { return a.pixels == b.pixels; }
+
+// A scene and the colours it must leave at some of its pixels.
+struct Probe {
+  int x, y, colour;
+};
+struct ProbedScene {
+  const char* name;
+  std::string scene;
+  std::vector<Probe> probes;
+};
+void ExpectPixels(const RipPicture& picture, const std::vector<Probe>& probes,
+                  const char* name = "") {
+  for (const Probe& p : probes) {
+    EXPECT_EQ(picture.At(p.x, p.y), p.colour) << name << " at " << p.x << "," << p.y;
+  }
+}
+void ExpectProbes(const std::vector<ProbedScene>& cases) {
+  for (const ProbedScene& c : cases) ExpectPixels(Draw(c.scene).picture, c.probes, c.name);
+}
 
 // ---- Reading: lines, escapes, continuations, end of scene ----------------------------------
 
@@ -214,13 +234,14 @@ TEST(RipLines, PolygonClosesAndPolyLineDoesNot) {
 
 TEST(RipLines, BezierRunsFromTheFirstToTheLastPointThroughItsSegments) {
   const Drawn d = Draw("!|c0F|Z" + Megas({10, 10, 30, 50, 70, 50, 90, 10, 20}) + "\r\n");
-  EXPECT_EQ(d.picture.At(10, 10), 15);
-  EXPECT_EQ(d.picture.At(90, 10), 15);
-  // Half way (t = 1/2, the end of segment 10): ((10+90+3*30+3*70)/8, (10+10+3*50+3*50)/8).
-  EXPECT_EQ(d.picture.At(50, 40), 15);
-  // The control points are off the curve.
-  EXPECT_EQ(d.picture.At(30, 50), 0);
-  EXPECT_EQ(d.picture.At(70, 50), 0);
+  ExpectPixels(d.picture, {{10, 10, 15},
+                           {90, 10, 15},
+                           // Half way (t = 1/2, the end of segment 10):
+                           // ((10+90+3*30+3*70)/8, (10+10+3*50+3*50)/8).
+                           {50, 40, 15},
+                           // The control points are off the curve.
+                           {30, 50, 0},
+                           {70, 50, 0}});
 }
 
 // ---- Fills -----------------------------------------------------------------------------------
@@ -274,12 +295,8 @@ TEST(RipFills, UserPatternOverridesTheFillStyle) {
 
 TEST(RipFills, FilledPolygonHasItsInsideInTheFillAndItsBorderInTheDrawingColour) {
   const Drawn d = Draw("!|c0E|S0102|p" + Megas({4, 10, 10, 50, 10, 50, 40, 10, 40}) + "\r\n");
-  EXPECT_EQ(d.picture.At(10, 10), 14);
-  EXPECT_EQ(d.picture.At(30, 10), 14);
-  EXPECT_EQ(d.picture.At(50, 25), 14);
-  EXPECT_EQ(d.picture.At(30, 25), 2);
+  ExpectPixels(d.picture, {{10, 10, 14}, {30, 10, 14}, {50, 25, 14}, {30, 25, 2}, {51, 25, 0}});
   EXPECT_EQ(CountColour(d.picture, 11, 11, 49, 39, 2), 39 * 29);
-  EXPECT_EQ(d.picture.At(51, 25), 0);
 }
 
 TEST(RipFills, OverlapsOfAFilledPolygonInsideAnEvenNumberOfTimesStayEmpty) {
@@ -357,21 +374,17 @@ TEST(RipCurves, ArcsRunCounterClockwiseFromThreeOClock) {
 }
 
 TEST(RipCurves, CircleIsRoundOnTheScreenAndOvalsTakeTheirRadii) {
-  const Drawn circle = Draw("!|c0F|C" + Megas({200, 100, 48}) + "\r\n");
-  EXPECT_EQ(circle.picture.At(248, 100), 15);
-  EXPECT_EQ(circle.picture.At(152, 100), 15);
-  EXPECT_EQ(circle.picture.At(200, 65), 15);
-  EXPECT_EQ(circle.picture.At(200, 135), 15);
-  EXPECT_EQ(circle.picture.At(200, 52), 0);
-  const Drawn oval = Draw("!|c0F|O" + Megas({200, 100, 0, 360, 40, 20}) + "\r\n");
-  EXPECT_EQ(oval.picture.At(240, 100), 15);
-  EXPECT_EQ(oval.picture.At(200, 80), 15);
-  EXPECT_EQ(oval.picture.At(200, 120), 15);
-  const Drawn oval_arc = Draw("!|c0F|V" + Megas({200, 100, 90, 180, 40, 20}) + "\r\n");
-  EXPECT_EQ(oval_arc.picture.At(200, 80), 15);
-  EXPECT_EQ(oval_arc.picture.At(160, 100), 15);
-  EXPECT_EQ(oval_arc.picture.At(240, 100), 0);
-  EXPECT_EQ(oval_arc.picture.At(200, 120), 0);
+  ExpectProbes({
+      {"circle",
+       "!|c0F|C" + Megas({200, 100, 48}) + "\r\n",
+       {{248, 100, 15}, {152, 100, 15}, {200, 65, 15}, {200, 135, 15}, {200, 52, 0}}},
+      {"oval",
+       "!|c0F|O" + Megas({200, 100, 0, 360, 40, 20}) + "\r\n",
+       {{240, 100, 15}, {200, 80, 15}, {200, 120, 15}}},
+      {"oval arc",
+       "!|c0F|V" + Megas({200, 100, 90, 180, 40, 20}) + "\r\n",
+       {{200, 80, 15}, {160, 100, 15}, {240, 100, 0}, {200, 120, 0}}},
+  });
 }
 
 TEST(RipCurves, ThickCurvesAreThreePixelsWide) {
@@ -381,26 +394,22 @@ TEST(RipCurves, ThickCurvesAreThreePixelsWide) {
 }
 
 TEST(RipCurves, FilledOvalAndPieSlicesFillInsideTheirOutline) {
-  const Drawn oval = Draw("!|c0F|S0102|o" + Megas({200, 100, 40, 20}) + "\r\n");
-  EXPECT_EQ(oval.picture.At(200, 100), 2);
-  EXPECT_EQ(oval.picture.At(230, 105), 2);
-  EXPECT_EQ(oval.picture.At(240, 100), 15);
-  EXPECT_EQ(oval.picture.At(200, 80), 15);
-  EXPECT_EQ(oval.picture.At(250, 100), 0);
-
-  const Drawn pie = Draw("!|c0F|S0102|I" + Megas({200, 100, 0, 90, 40}) + "\r\n");
-  EXPECT_EQ(pie.picture.At(200, 100), 15);  // the two edges meet in the centre
-  EXPECT_EQ(pie.picture.At(220, 100), 15);  // the edge towards 0 degrees
-  EXPECT_EQ(pie.picture.At(200, 85), 15);   // the edge towards 90 degrees
-  EXPECT_EQ(pie.picture.At(215, 90), 2);
-  EXPECT_EQ(pie.picture.At(185, 110), 0);
-  EXPECT_EQ(pie.picture.At(185, 90), 0);
-
-  const Drawn oval_pie = Draw("!|c0F|S0102|i" + Megas({200, 100, 180, 270, 40, 20}) + "\r\n");
-  EXPECT_EQ(oval_pie.picture.At(180, 100), 15);
-  EXPECT_EQ(oval_pie.picture.At(200, 110), 15);
-  EXPECT_EQ(oval_pie.picture.At(185, 107), 2);
-  EXPECT_EQ(oval_pie.picture.At(215, 107), 0);
+  ExpectProbes({
+      {"filled oval",
+       "!|c0F|S0102|o" + Megas({200, 100, 40, 20}) + "\r\n",
+       {{200, 100, 2}, {230, 105, 2}, {240, 100, 15}, {200, 80, 15}, {250, 100, 0}}},
+      {"pie slice",
+       "!|c0F|S0102|I" + Megas({200, 100, 0, 90, 40}) + "\r\n",
+       {{200, 100, 15},  // the two edges meet in the centre
+        {220, 100, 15},  // the edge towards 0 degrees
+        {200, 85, 15},   // the edge towards 90 degrees
+        {215, 90, 2},
+        {185, 110, 0},
+        {185, 90, 0}}},
+      {"oval pie slice",
+       "!|c0F|S0102|i" + Megas({200, 100, 180, 270, 40, 20}) + "\r\n",
+       {{180, 100, 15}, {200, 110, 15}, {185, 107, 2}, {215, 107, 0}}},
+  });
 }
 
 // ---- Write mode ------------------------------------------------------------------------------
@@ -615,17 +624,19 @@ TEST(RipButtons, LabelIsCentredInTheButtonOrSetBesideIt) {
   EXPECT_EQ(CountColour(centred.picture, 100, 100, 199, 119, 7) +
                 CountColour(centred.picture, 100, 100, 199, 119, 15),
             100 * 20);
-  EXPECT_EQ(TextMismatch(centred.picture, 142, 106, "OK", 15, 7), "");
-  const Drawn above = Draw(Style(0, 0) + kButton);
-  EXPECT_EQ(TextMismatch(above.picture, 142, 90, "OK", 15), "");
-  const Drawn below = Draw(Style(0, 4) + kButton);
-  EXPECT_EQ(TextMismatch(below.picture, 142, 122, "OK", 15), "");
-  const Drawn left = Draw(Style(0, 1) + kButton);
-  EXPECT_EQ(TextMismatch(left.picture, 82, 106, "OK", 15), "");
-  const Drawn right = Draw(Style(0, 3) + kButton);
-  EXPECT_EQ(TextMismatch(right.picture, 202, 106, "OK", 15), "");
-  const Drawn left_justified = Draw(Style(0, 2, 0, 0, 8) + kButton);
-  EXPECT_EQ(TextMismatch(left_justified.picture, 110, 106, "OK", 15, 7), "");
+  struct Case {
+    const char* name;
+    std::string style;
+    int x, y, background;  // where the label's top left stands, and what lies behind it
+  } cases[] = {
+      {"centred", Style(0), 142, 106, 7},  {"above", Style(0, 0), 142, 90, 0},
+      {"below", Style(0, 4), 142, 122, 0}, {"left", Style(0, 1), 82, 106, 0},
+      {"right", Style(0, 3), 202, 106, 0}, {"left justified", Style(0, 2, 0, 0, 8), 110, 106, 7},
+  };
+  for (const Case& c : cases) {
+    const Drawn d = Draw(c.style + kButton);
+    EXPECT_EQ(TextMismatch(d.picture, c.x, c.y, "OK", 15, c.background), "") << c.name;
+  }
 }
 
 TEST(RipButtons, DropShadowAndHotKeyUnderline) {
@@ -649,36 +660,31 @@ TEST(RipButtons, DropShadowAndHotKeyUnderline) {
 
 TEST(RipButtons, EffectsAroundAndInsideTheButton) {
   const std::string ground = "!|S0102|B" + Megas({50, 50, 250, 170}) + "\r\n";
-  // Recessed: a black outline, then a light-below dark-above frame around it.
-  const Drawn recessed = Draw(ground + Style(16) + kButton);
-  EXPECT_EQ(recessed.picture.At(150, 99), 0);
-  EXPECT_EQ(recessed.picture.At(150, 98), 8);
-  EXPECT_EQ(recessed.picture.At(98, 110), 8);
-  EXPECT_EQ(recessed.picture.At(150, 121), 15);
-  EXPECT_EQ(recessed.picture.At(201, 110), 15);
-  EXPECT_EQ(recessed.picture.At(201, 98), 3);
-  EXPECT_EQ(recessed.picture.At(150, 97), 2);
-  // Sunken: dark above and left, light below and right, one pixel inside.
-  const Drawn sunken = Draw(ground + Style(32768) + kButton);
-  EXPECT_EQ(sunken.picture.At(130, 101), 8);
-  EXPECT_EQ(sunken.picture.At(101, 110), 8);
-  EXPECT_EQ(sunken.picture.At(130, 118), 15);
-  EXPECT_EQ(sunken.picture.At(198, 110), 15);
-  // Chisel in a button 20 high: 3 in from the sides, 2 from top and bottom.
-  const Drawn chisel = Draw(ground + Style(8) + kButton);
-  EXPECT_EQ(chisel.picture.At(125, 102), 8);
-  EXPECT_EQ(chisel.picture.At(125, 103), 15);
-  EXPECT_EQ(chisel.picture.At(103, 110), 8);
-  EXPECT_EQ(chisel.picture.At(104, 110), 15);
-  EXPECT_EQ(chisel.picture.At(125, 101), 7);
-  // Selected: the bevel's light and dark edges change places.
-  const Drawn bevel = Draw(ground + Style(512) + kButton);
-  EXPECT_EQ(bevel.picture.At(150, 98), 15);
-  EXPECT_EQ(bevel.picture.At(150, 121), 8);
-  const Drawn selected =
-      Draw(ground + Style(512) + "!|1U" + Megas({100, 100, 199, 119}) + "0010<>OK<>\r\n");
-  EXPECT_EQ(selected.picture.At(150, 98), 8);
-  EXPECT_EQ(selected.picture.At(150, 121), 15);
+  ExpectProbes({
+      // Recessed: a black outline, then a light-below dark-above frame around it.
+      {"recessed",
+       ground + Style(16) + kButton,
+       {{150, 99, 0},
+        {150, 98, 8},
+        {98, 110, 8},
+        {150, 121, 15},
+        {201, 110, 15},
+        {201, 98, 3},
+        {150, 97, 2}}},
+      // Sunken: dark above and left, light below and right, one pixel inside.
+      {"sunken",
+       ground + Style(32768) + kButton,
+       {{130, 101, 8}, {101, 110, 8}, {130, 118, 15}, {198, 110, 15}}},
+      // Chisel in a button 20 high: 3 in from the sides, 2 from top and bottom.
+      {"chisel",
+       ground + Style(8) + kButton,
+       {{125, 102, 8}, {125, 103, 15}, {103, 110, 8}, {104, 110, 15}, {125, 101, 7}}},
+      // Selected: the bevel's light and dark edges change places.
+      {"bevel", ground + Style(512) + kButton, {{150, 98, 15}, {150, 121, 8}}},
+      {"selected bevel",
+       ground + Style(512) + "!|1U" + Megas({100, 100, 199, 119}) + "0010<>OK<>\r\n",
+       {{150, 98, 8}, {150, 121, 15}}},
+  });
 }
 
 TEST(RipButtons, FixedSizeClipboardAndAutoStampedButtons) {

@@ -3,13 +3,16 @@
 // window in rip_text_window.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rip_canvas.h"
@@ -118,10 +121,28 @@ class Scene {
     Problem(key + " short", line,
             "the command |" + key + " is cut short or holds a bad number; it is not drawn");
   }
+  // Reads the numbers of the given widths in turn; the first one missing or bad makes the
+  // command cut short, said once, and the reading stops.
+  bool Need(Args& args, const std::string& key, int line,
+            std::initializer_list<std::pair<int, int*>> numbers) {
+    for (const auto& [width, out] : numbers) {
+      if (!args.Num(width, *out)) {
+        CutShort(key, line);
+        return false;
+      }
+    }
+    return true;
+  }
 
   // Coordinates of the viewport and its state.
   bool ViewportOn() const { return viewport_on_; }
   Point Abs(int x, int y) const { return {viewport_.x0 + x, viewport_.y0 + y}; }
+  // The rectangle between two corners in viewport coordinates, given either way round.
+  Rect AbsRect(int x0, int y0, int x1, int y1) const {
+    const Point p0 = Abs(std::min(x0, x1), std::min(y0, y1));
+    const Point p1 = Abs(std::max(x0, x1), std::max(y0, y1));
+    return {p0.x, p0.y, p1.x, p1.y};
+  }
   Pen CurrentPen() const {
     Pen pen;
     pen.pattern = line_pattern_;

@@ -9,6 +9,7 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -79,20 +80,19 @@ TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
 
 TEST(CallerHistory, AliasFlagStoresTheAlias) {
   BbsDir dir;
-  ConfigLines config;
-  config[17] = "yes";
-  dir.Setup(config, DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
+  dir.Setup(ConfigWith({{17, "yes"}}), DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
 }
 
 TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   BbsDir dir;
-  DropLines drop;
-  drop[2] = "ABCDEFGHIJKLMNOPQRS";  // 19: cut to 18
-  drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
-  drop[11] = "12";
-  drop[13] = "115200";
+  DropLines drop = DropWith({
+      {2, "ABCDEFGHIJKLMNOPQRS"},  // 19: cut to 18
+      {9, "ABCDEFGHIJKLMNOPQR"},   // 18: unchanged
+      {11, "12"},
+      {13, "115200"},
+  });
   dir.Setup(ConfigLines(), drop, KnownCallerEntry(drop[2], TestLogDate(), 3));
   dir.Run();
   const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
@@ -104,21 +104,17 @@ TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
 
 TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
   BbsDir dir;
-  DropLines drop;
-  drop[13] = "0";
-  dir.Setup(ConfigLines(), drop, KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
+  dir.Setup(ConfigLines(), DropWith({{13, "0"}}), KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
 }
 
 TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   BbsDir dir;
-  ConfigLines config;
-  config[3] = "NOSUCH\\";
-  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+  dir.Setup(ConfigWith({{3, "NOSUCH\\"}}), DropLines(),
+            KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(r.ColourAt(20, 2), 20);
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 56), JohnDoeRecord());
   // The done line is not shown.
@@ -132,8 +128,7 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
   chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs"), "old screen");
   // The ANSI screen before it was written; the RIP screen after it was not.
   EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
@@ -150,8 +145,7 @@ TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
   dir.Setup(ConfigLines(), DropLines(), log);
   dir.Write("Quorvane.dat", "old");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(dir.Read("Quorvane.dat"), "old");
 }
 
@@ -164,11 +158,8 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ans) + "/" + c.bbs + "/" + c.rip);
     BbsDir dir;
-    ConfigLines config;
-    config[6] = c.ans;
-    config[7] = c.bbs;
-    config[8] = c.rip;
-    dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+    dir.Setup(ConfigWith({{6, c.ans}, {7, c.bbs}, {8, c.rip}}), DropLines(),
+              KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
     auto on = [](const char* flag) {
@@ -204,8 +195,7 @@ TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.MakeDir("quorvane.LCK");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_FALSE(dir.Exists("Quorvane.dat"));
 }
 

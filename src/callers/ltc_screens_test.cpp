@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/records.h"
 #include "tests/support/screen_lines.h"
 
 namespace quorvane::test {
@@ -17,8 +18,8 @@ namespace {
 CallerRecord Stored(const char* name, const char* log_off, const char* date, const char* from,
                     const char* new_flag, std::int16_t calls, const char* drop_carrier,
                     const char* baud, const char* node) {
-  CallerRecord r{name, log_off, date, from, new_flag, calls, drop_carrier, baud, node};
-  return DecodeCallerRecord(EncodeCallerRecord(r));
+  return DecodeCallerRecord(EncodeCallerRecord(
+      CallerRecordOf(name, log_off, date, from, new_flag, calls, drop_carrier, baud, node)));
 }
 
 CallerRecord NeverWritten() { return DecodeCallerRecord(std::string(kCallerRecordLength, '\0')); }

@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/records.h"
 
 namespace quorvane::test {
 namespace {
 
 CallerRecord Sample() {
-  CallerRecord r;
-  r.Name = "JOHN DOE";
-  r.LogOff = "10:47";
-  r.Date = "12/22";
-  r.From = "Akron, OH";
-  r.New = "N";
-  r.Calls = 1;
-  r.DropCarrier = "Y";
-  r.Baud = "2400";
-  r.Node = "1";
-  return r;
+  return CallerRecordOf("JOHN DOE", "10:47", "12/22", "Akron, OH", "N", 1, "Y", "2400", "1");
 }
 
 TEST(CallerRecordTest, EncodesFieldsAtTheirOffsets) {

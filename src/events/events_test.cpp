@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -193,8 +194,8 @@ TEST(Events, EntriesThatAreNotNoneArePaths) {
       {"NONE ",
        "ERROR.....Path not found for New User Welcome Screens please make sure all paths "
        "are correct"},
-      {"", "ERROR....Please make sure all paths in your Quorvane.cfg are correct"},
-      {"NOWHERE\\x.asc", "ERROR....Please make sure all paths in your Quorvane.cfg are correct"},
+      {"", kPathsOther.c_str()},
+      {"NOWHERE\\x.asc", kPathsOther.c_str()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.entry + "\"");
@@ -223,8 +224,7 @@ TEST(Events, MissingScreenDirFailsAtTheFirstTarget) {
     e.config[6] = e.config[7] = e.config[8] = "NO";
     if (all_none) e.config[10] = e.config[11] = e.config[12] = "NONE";
     RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
-    EXPECT_EQ(r.TextAt(20, 2, 68),
-              "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+    EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
     EXPECT_EQ(r.TextAt(21, 2, 4), "    ");
   }
 }
@@ -241,8 +241,7 @@ TEST(Events, UserNumberMustBeAPlainFileName) {
     e.drop[1] = c.number;
     RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
     if (c.fails) {
-      EXPECT_EQ(r.TextAt(20, 2, 68),
-                "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+      EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
       EXPECT_FALSE(e.dir.Exists("SCREENS/SYSOP.ans"));
       EXPECT_FALSE(e.dir.Exists("x.ans"));
     } else {

@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/records.h"
 #include "tests/support/screen_lines.h"
 
 namespace quorvane::test {
 namespace {
 
-NewUserRecord Record(const char* name, const char* from, const char* date, const char* log_off,
-                     const char* baud, const char* node) {
-  return NewUserRecord{Bytes(name),    Bytes(from), Bytes(date),
-                       Bytes(log_off), Bytes(baud), Bytes(node)};
-}
-
 NewUserRecord NeverWritten() {
-  return Record("{00*18}", "{00*18}", "{00*5}", "{00*5}", "{00*5}", "{00}");
+  return NewUserRecordOf("{00*18}", "{00*18}", "{00*5}", "{00*5}", "{00*5}", "{00}");
 }
 
 // Stored records as the reloaded history holds them: the usual speeds, a 4-character and a
@@ -30,16 +25,18 @@ NewUserRecord NeverWritten() {
 // three slots never written.
 NewUserTable SampleTable() {
   return NewUserTable{
-      Record("NEW CALLER{SP*8}", "Springfield, IL{SP*3}", "12/22", "11:31", "2400{SP}", "1"),
-      Record("JANE ROE{SP*10}", "Dallas, TX{SP*8}", "12/21", "09:05", "300{SP*2}", "2"),
-      Record("SYSOP{SP*13}", "Local{SP*13}", "12/20", "23:59", "{SP*5}", "1"),
-      Record("A|B{5C}C!D{ESC}[2J{SP*7}", "Back{5C}slash{01}{02}{SP*6}", "12!19", "1|:0{7F}",
-             "!|{5C}{SP*2}", "{5C}"),
-      Record("LOCAL TEST{SP*8}", "Node Two{SP*10}", "12/18", "08:00", "Local", "2"),
+      NewUserRecordOf("NEW CALLER{SP*8}", "Springfield, IL{SP*3}", "12/22", "11:31", "2400{SP}",
+                      "1"),
+      NewUserRecordOf("JANE ROE{SP*10}", "Dallas, TX{SP*8}", "12/21", "09:05", "300{SP*2}", "2"),
+      NewUserRecordOf("SYSOP{SP*13}", "Local{SP*13}", "12/20", "23:59", "{SP*5}", "1"),
+      NewUserRecordOf("A|B{5C}C!D{ESC}[2J{SP*7}", "Back{5C}slash{01}{02}{SP*6}", "12!19",
+                      "1|:0{7F}", "!|{5C}{SP*2}", "{5C}"),
+      NewUserRecordOf("LOCAL TEST{SP*8}", "Node Two{SP*10}", "12/18", "08:00", "Local", "2"),
       NeverWritten(),
-      Record("BOB SMITH{SP*9}", "Austin, TX{SP*8}", "12/17", "22:10", "14400", "3"),
+      NewUserRecordOf("BOB SMITH{SP*9}", "Austin, TX{SP*8}", "12/17", "22:10", "14400", "3"),
       NeverWritten(),
-      Record("OLD TIMER{SP*9}", "Reno, NV{SP*10}", "12/16", "07:45", "{SP}300{SP}", "{1A}"),
+      NewUserRecordOf("OLD TIMER{SP*9}", "Reno, NV{SP*10}", "12/16", "07:45", "{SP}300{SP}",
+                      "{1A}"),
       NeverWritten(),
   };
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -48,9 +49,8 @@ TEST(NewUserHistory, SpeedIsStoredWithoutTheSpacesAroundIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.baud_rate);
     BbsDir dir;
-    DropLines drop;
-    drop[13] = c.baud_rate;
-    dir.Setup(ConfigLines(), drop, NewUserEntry("JOHN DOE", TestLogDate(), 14));
+    dir.Setup(ConfigLines(), DropWith({{13, c.baud_rate}}),
+              NewUserEntry("JOHN DOE", TestLogDate(), 14));
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(46, 5), c.stored);
   }
@@ -64,9 +64,7 @@ TEST(NewUserHistory, BaseNameOfNoneUpdatesTheHistoryOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.base + "\"");
     BbsDir dir;
-    ConfigLines config;
-    config[18] = c.base;
-    dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
+    dir.Setup(ConfigWith({{18, c.base}}), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     RunResult r = dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
     const std::string screen = std::string("SCREENS/") + c.base + ".ans";
@@ -83,11 +81,8 @@ TEST(NewUserHistory, BaseNameOfNoneUpdatesTheHistoryOnly) {
 
 TEST(NewUserHistory, NoFlagOnStillShowsTheDoneLine) {
   BbsDir dir;
-  ConfigLines config;
-  config[19] = "Y";
-  config[20] = "";
-  config[21] = "no";
-  dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
+  dir.Setup(ConfigWith({{19, "Y"}, {20, ""}, {21, "no"}}), DropLines(),
+            NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.Write("SCREENS/LASTNEW.bbs", "kept");
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
@@ -104,8 +99,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
   dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.MakeDir("SCREENS/LASTNEW.bbs");
   RunResult r = dir.Run();
-  EXPECT_EQ(r.TextAt(20, 2, 68),
-            "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
+  EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_TRUE(dir.Exists("SCREENS/LASTNEW.ans"));
   EXPECT_FALSE(dir.Exists("SCREENS/LASTNEW.rip"));
   EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/records.h"
 
 namespace quorvane::test {
 namespace {
 
 TEST(NewUserRecordTest, EncodesFieldsInTheirOrderAndWidths) {
-  NewUserRecord record;
-  record.Name = "NEW CALLER";
-  record.From = "Springfield, IL";
-  record.Date = "12/22";
-  record.LogOff = "11:31";
-  record.Baud = "2400";
-  record.Node = "1";
+  const NewUserRecord record =
+      NewUserRecordOf("NEW CALLER", "Springfield, IL", "12/22", "11:31", "2400", "1");
   // Name, From, Date, LogOff, Baud, Node: From follows Name and Date comes before LogOff.
   EXPECT_EQ(EncodeNewUserRecord(record),
             Bytes("NEW CALLER{SP*8}Springfield, IL{SP*3}12/2211:312400 1"));
@@ -22,24 +18,14 @@ TEST(NewUserRecordTest, EncodesFieldsInTheirOrderAndWidths) {
 }
 
 TEST(NewUserRecordTest, CutsLongFieldsAndFillsOutShortOnes) {
-  NewUserRecord record;
-  record.Name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  record.From = "";
-  record.Date = "12/22/2026";
-  record.LogOff = "1";
-  record.Baud = "115200";
-  record.Node = "12";
+  const NewUserRecord record =
+      NewUserRecordOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "12/22/2026", "1", "115200", "12");
   EXPECT_EQ(EncodeNewUserRecord(record), Bytes("ABCDEFGHIJKLMNOPQR{SP*18}12/221{SP*4}115201"));
 }
 
 TEST(NewUserRecordTest, EncodeKeepsNulAndControlBytes) {
-  NewUserRecord record;
-  record.Name = Bytes("{00*18}");
-  record.From = Bytes("A{1B}B{00}");
-  record.Date = Bytes("{00*5}");
-  record.LogOff = Bytes("{00*5}");
-  record.Baud = Bytes("{00*5}");
-  record.Node = Bytes("{00}");
+  const NewUserRecord record =
+      NewUserRecordOf("{00*18}", "A{1B}B{00}", "{00*5}", "{00*5}", "{00*5}", "{00}");
   EXPECT_EQ(EncodeNewUserRecord(record), Bytes("{00*18}A{1B}B{00}{SP*14}{00*16}"));
 }
 

@@ -7,6 +7,7 @@
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/messages.h"
 
 namespace quorvane::test {
 namespace {
@@ -20,8 +21,6 @@ const std::string kExcludeOther =
     "ERROR.....Please make sure all paths and information is coorect in your Quorvane.cfg file";
 const std::string kLogOther =
     "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg";
-const std::string kPathsOther =
-    "ERROR....Please make sure all paths in your Quorvane.cfg are correct";
 const std::string kNoCalls = "There have been no calls today";
 const std::string kDone = "Done Making The Last Ten Callers Screen for Test BBS";
 
@@ -139,13 +138,12 @@ TEST(BadInput, HistoryOfRandomBytesAndOddLengthIsShiftedByteForByte) {
 
 TEST(BadInput, CallerTextWithControlBytesAndRipCharactersInEveryField) {
   BbsDir dir;
-  DropLines drop;
-  drop[1] = "7";
-  drop[2] = "A|1K|#\\!\x1b[2J";
-  drop[9] = "C:\\DOS|x!\x01\x02";
-  drop[11] = "|";
-  drop[13] = "\\\x1b";
-  drop[19] = "\x1b[0m";
+  DropLines drop = DropWith({{1, "7"},
+                             {2, "A|1K|#\\!\x1b[2J"},
+                             {9, "C:\\DOS|x!\x01\x02"},
+                             {11, "|"},
+                             {13, "\\\x1b"},
+                             {19, "\x1b[0m"}});
   dir.Setup(ConfigLines(), drop, NewUserEntry(drop[2], TestLogDate(), 14));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(22, 2, 41), "Done making Last Ten New Users Screen for");

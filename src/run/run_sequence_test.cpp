@@ -208,9 +208,7 @@ TEST(RunSequence, EarlyEndsShowTheirLinesAndWriteNothing) {
 
 TEST(RunSequence, KnownCallerEndsAfterTheTotalCallsLine) {
   BbsDir dir;
-  ConfigLines config;
-  config[1] = "Short BBS";
-  dir.Setup(config, DropLines(), kLog);
+  dir.Setup(ConfigWith({{1, "Short BBS"}}), DropLines(), kLog);
   dir.Write("Qvexclud.txt", "SYSOP\r\n");
   RunResult r = dir.Run();
   ExpectText(r, 18, 2, "Done Making The Last Ten Callers Screen for Short BBS", 11);
@@ -221,10 +219,7 @@ TEST(RunSequence, KnownCallerEndsAfterTheTotalCallsLine) {
 
 TEST(RunSequence, DoneLineIsWrittenOverTheExcludeLine) {
   BbsDir dir;
-  ConfigLines config;
-  config[1] = "ABC";
-  config[16] = "YES";
-  dir.Setup(config, DropLines(), kLog);
+  dir.Setup(ConfigWith({{1, "ABC"}, {16, "YES"}}), DropLines(), kLog);
   dir.Write("Qvexclud.txt", "");
   RunResult r = dir.Run();
   // 44 + 3 characters cover the first 47 of the 52 of the older line.

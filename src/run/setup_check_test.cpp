@@ -22,7 +22,9 @@ namespace {
 
 using test::BbsDir;
 using test::ConfigLines;
+using test::ConfigWith;
 using test::DropLines;
+using test::DropWith;
 
 const std::string kToday = test::TestLogDate();
 
@@ -126,11 +128,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 TEST(SetupCheck, HealthyDirectoryShowsSettingsPathsAndTheRunWithoutProblems) {
   BbsDir dir;
-  ConfigLines config;
-  config[13] = "none";
-  config[17] = "no";
-  config[18] = "NONE";
-  SetupHealthy(dir, config);
+  SetupHealthy(dir, ConfigWith({{13, "none"}, {17, "no"}, {18, "NONE"}}));
   const CheckResult r = Check(dir);
   EXPECT_EQ(r.status, 0) << r.text;
   EXPECT_TRUE(r.problems.empty()) << r.text;
@@ -170,9 +168,7 @@ TEST(SetupCheck, HealthyDirectoryShowsSettingsPathsAndTheRunWithoutProblems) {
 
 TEST(SetupCheck, ResolvesDriveLettersAndLetterCase) {
   BbsDir dir;
-  ConfigLines config;
-  config[3] = "c:\\bbs\\screens\\";
-  SetupHealthy(dir, config);
+  SetupHealthy(dir, ConfigWith({{3, "c:\\bbs\\screens\\"}}));
   dir.MakeDir("Bbs/Screens");
   const std::string root = dir.root();
   const CheckResult r =
@@ -243,9 +239,7 @@ std::vector<BrokenCase> BrokenCases() {
        "/LOGS/callers.log is a FIFO, not a regular file"},
       {"exclude list switched on and missing",
        [](const BbsDir& d) {
-         ConfigLines config;
-         config[16] = "YES";
-         d.Write("Quorvane.cfg", config.Text());
+         d.Write("Quorvane.cfg", ConfigWith({{16, "YES"}}).Text());
        },
        "the exclude list Qvexclud.txt is not there"},
       {"log entry cut short",
@@ -257,9 +251,7 @@ std::vector<BrokenCase> BrokenCases() {
        "Quorvane.dat is a directory, not a file"},
       {"user number that cannot name a file",
        [](const BbsDir& d) {
-         DropLines drop;
-         drop[1] = "..";
-         d.Write("Tribbs.sys", drop.Text());
+         d.Write("Tribbs.sys", DropWith({{1, ".."}}).Text());
          d.Write("LOGS/callers.log", test::NewUserEntry("JOHN DOE", kToday, 4));
        },
        "the user number \"..\" on line 1 of Tribbs.sys cannot name a file"},
@@ -288,10 +280,8 @@ TEST(SetupCheck, EachBrokenDirectoryNamesItsFaultInOneLineAndChangesNothing) {
 
 TEST(SetupCheck, LeavesEveryFileAsItWasAndCreatesNothing) {
   BbsDir dir;
-  ConfigLines config;
-  config[16] = "YES";
   dir.Setup(
-      config, DropLines{},
+      ConfigWith({{16, "YES"}}), DropLines{},
       test::NewUserEntry("JOHN DOE", kToday, 1) + test::DropCarrierEntry("JOHN DOE", kToday, 2));
   dir.Write("Qvexclud.txt", "GUEST\r\n");
   // Once before any run (no history, screen, notice or lock file yet), and once after a
@@ -330,9 +320,7 @@ TEST(SetupCheck, WarningsDoNotStopARun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     BbsDir dir;
-    ConfigLines config;
-    config[c.line] = c.value;
-    SetupHealthy(dir, config);
+    SetupHealthy(dir, ConfigWith({{c.line, c.value}}));
     const CheckResult r = Check(dir);
     EXPECT_EQ(r.status, c.status) << r.text;
     ASSERT_EQ(r.warnings.size(), 1u) << r.text;
@@ -356,9 +344,7 @@ TEST(SetupCheck, TellsWhereARunNowEndsEarly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    ConfigLines config;
-    config[16] = c.exclude_flag;
-    dir.Setup(config, DropLines{}, c.log);
+    dir.Setup(ConfigWith({{16, c.exclude_flag}}), DropLines{}, c.log);
     dir.Write("Qvexclud.txt", "GUEST\r\njohn doe\r\n");
     const CheckResult r = Check(dir);
     EXPECT_EQ(r.status, 0) << r.text;

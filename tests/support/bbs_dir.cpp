@@ -27,6 +27,18 @@ std::string DropLines::Text() const {
   return out;
 }
 
+ConfigLines ConfigWith(ChangedLines changed) {
+  ConfigLines config;
+  for (const auto& [line, text] : changed) config[line] = text;
+  return config;
+}
+
+DropLines DropWith(ChangedLines changed) {
+  DropLines drop;
+  for (const auto& [line, text] : changed) drop[line] = text;
+  return drop;
+}
+
 namespace {
 std::string Count(int call) {
   std::string n = std::to_string(call);

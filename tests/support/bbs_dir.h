@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -66,6 +68,12 @@ struct DropLines {
   std::string& operator[](int line) { return lines[line - 1]; }
   std::string Text() const;
 };
+
+// The working examples with some lines changed: ConfigWith({{3, "NOSUCH\\"}}) is the
+// configuration whose ScreenDir names no directory.
+using ChangedLines = std::initializer_list<std::pair<int, std::string>>;
+ConfigLines ConfigWith(ChangedLines changed);
+DropLines DropWith(ChangedLines changed);
 
 // Log entries in the BBS's wording, dated `date` (MM/DD/YY).
 std::string KnownCallerEntry(const std::string& name, const std::string& date, int call);
