@@ -54,7 +54,9 @@ void CheckPicture(const quorvane::preview::RipPicture& picture, std::string_view
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace quorvane::fuzzing {
+
+void TestOneInput(std::string_view bytes) {
   using namespace quorvane::preview;
   static const RipFonts fonts = [] {
     std::vector<std::string> problems;
@@ -62,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!problems.empty()) quorvane::fuzzing::Broken("the fonts do not load: " + problems[0]);
     return loaded;
   }();
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> problems;
   const RipPicture picture = DrawRip(bytes, fonts, kName, problems);
   CheckPicture(picture, bytes, problems);
-  if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+  if (bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B') {
     constexpr size_t kLimit = 1u << 20;
     const auto unpacked = Gunzip(bytes, kLimit);
-    if (unpacked && unpacked->size() > kLimit) quorvane::fuzzing::Broken("unpacked past the limit");
+    if (unpacked && unpacked->size() > kLimit) Broken("unpacked past the limit");
   }
-  return 0;
 }
+
+}  // namespace quorvane::fuzzing

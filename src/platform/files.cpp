@@ -353,8 +353,8 @@ PathFacts FileSystem::Inspect(const std::string& dos_path) {
   } catch (const RunFailure& failure) {
     bool gone = false;
     try {
-      gone = !facts.host_path.empty() &&
-             os::Inspect(facts.host_path).kind == os::FileKind::kMissing;
+      gone =
+          !facts.host_path.empty() && os::Inspect(facts.host_path).kind == os::FileKind::kMissing;
     } catch (const RunFailure&) {
       // Cannot even be looked at: not resolvable, as the failure says.
     }
