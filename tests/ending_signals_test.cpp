@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +23,9 @@
 namespace quorvane::test {
 namespace {
 
-// Whether process `pid` runs the program and has a file open whose path ends in `name`.
+// Whether process `pid` has a file open whose path ends in `name`.
 bool HasOpen(pid_t pid, const std::string& name) {
   std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-  if (error || !std::filesystem::equivalent(exe, QUORVANE_BINARY, error)) return false;
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
@@ -34,6 +33,45 @@ bool HasOpen(pid_t pid, const std::string& name) {
   }
   return false;
 }
+
+// Another node that holds the lock on `path` until Release or the end of the scope: a
+// process of its own, so that no run started by this test inherits the lock's descriptor
+// (a run's lock file open then means the run itself has come to the lock, also where an
+// emulator runs it).
+class OtherNode {
+ public:
+  explicit OtherNode(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~OtherNode() { Release(); }
+  OtherNode(const OtherNode&) = delete;
+  OtherNode& operator=(const OtherNode&) = delete;
+
+  bool held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    WaitFor(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
 
 TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
   static const struct {
@@ -45,10 +83,8 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
     BbsDir dir;
     dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", LogDate(0), 12));
     dir.Write("Quorvane.dat", std::string(560, 'c'));
-    // Another node holds the lock.
-    int other_node = ::open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_GE(other_node, 0);
-    ASSERT_EQ(::flock(other_node, LOCK_EX), 0);
+    OtherNode other_node(dir.Path("Quorvane.lck"));
+    ASSERT_TRUE(other_node.held());
     const auto before = dir.Snapshot();
 
     const std::string output = dir.Path("run-output.txt");
@@ -72,7 +108,7 @@ TEST(EndingSignals, EndTheWaitForAnotherNodeWithTheSnapshotAndTheSignal) {
     EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 
     // The other node is done: the next run goes through.
-    ::close(other_node);
+    other_node.Release();
     pid = StartProgram(QUORVANE_BINARY, dir.root(), output);
     ASSERT_TRUE(WaitWithin(pid, std::chrono::seconds(30), &status));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
