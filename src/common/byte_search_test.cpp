@@ -39,13 +39,28 @@ size_t LastCr(const std::string& bytes, size_t from) {
 
 std::string Xs(size_t n) { return std::string(n, 'x'); }
 
+// One search of a table: in `bytes` from `from` on, the place it must give.
+struct SearchCase {
+  const char* name;
+  std::string bytes;
+  size_t from;
+  size_t want;
+};
+
+// Runs every case with each search path the processor has.
+template <size_t N, typename Search>
+void ExpectOnEveryPath(const SearchCase (&cases)[N], Search search) {
+  for (const Path path : byte_search_paths::Available()) {
+    byte_search_paths::ScopedPath use(path);
+    for (const SearchCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(search(c.bytes, c.from), c.want) << byte_search_paths::Name(path);
+    }
+  }
+}
+
 TEST(ByteSearchTest, TextSearchFindsWhatItPromises) {
-  static const struct {
-    const char* name;
-    std::string bytes;
-    size_t from;
-    size_t want;
-  } cases[] = {
+  static const SearchCase cases[] = {
       {"first text after CR LF", Bytes("ab{0D}{0A}KEN on"), 1, 4},
       {"second text after a lone CR", Bytes("ab{0D}KENNY O"), 1, 3},
       {"a text after a lone LF counts here", Bytes("ab{0A}KEN on"), 1, 3},
@@ -62,23 +77,13 @@ TEST(ByteSearchTest, TextSearchFindsWhatItPromises) {
        353},
       {"the same text as both", Bytes("ab{0D}{0A}KEN on"), 1, 4},
   };
-  for (const Path path : byte_search_paths::Available()) {
-    byte_search_paths::ScopedPath use(path);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(Texts(c.bytes, c.from, "KEN on", "KENNY O"), c.want)
-          << byte_search_paths::Name(path);
-    }
-  }
+  ExpectOnEveryPath(cases, [](const std::string& bytes, size_t from) {
+    return Texts(bytes, from, "KEN on", "KENNY O");
+  });
 }
 
 TEST(ByteSearchTest, LineEndSearchFindsWhatItPromises) {
-  static const struct {
-    const char* name;
-    std::string bytes;
-    size_t from;
-    size_t want;
-  } cases[] = {
+  static const SearchCase cases[] = {
       {"a CR", Bytes("ab{0D}{0A}"), 0, 2},
       {"a LF is passed over", Bytes("ab{0A}c{0D}"), 0, 4},
       {"a NUL", Bytes("ab{00}{0D}"), 0, 2},
@@ -87,22 +92,11 @@ TEST(ByteSearchTest, LineEndSearchFindsWhatItPromises) {
       {"nothing", Bytes("ab{0A}cd"), 0, 5},
       {"far into a long buffer", Xs(1000) + Bytes("{0A}{09}{0D}"), 0, 1002},
   };
-  for (const Path path : byte_search_paths::Available()) {
-    byte_search_paths::ScopedPath use(path);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(CrOrStop(c.bytes, c.from), c.want) << byte_search_paths::Name(path);
-    }
-  }
+  ExpectOnEveryPath(cases, CrOrStop);
 }
 
 TEST(ByteSearchTest, LastCrSearchFindsWhatItPromises) {
-  static const struct {
-    const char* name;
-    std::string bytes;
-    size_t from;
-    size_t want;
-  } cases[] = {
+  static const SearchCase cases[] = {
       {"the last of several", Bytes("a{0D}b{0D}c"), 0, 3},
       {"a CR as the last byte", Bytes("ab{0D}"), 0, 2},
       {"a CR as the first byte", Bytes("{0D}ab"), 0, 0},
@@ -111,13 +105,7 @@ TEST(ByteSearchTest, LastCrSearchFindsWhatItPromises) {
       {"none from `from` on", Bytes("{0D}abc"), 1, 4},
       {"far back in a long buffer", Bytes("{0D}") + Xs(1000), 0, 0},
   };
-  for (const Path path : byte_search_paths::Available()) {
-    byte_search_paths::ScopedPath use(path);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(LastCr(c.bytes, c.from), c.want) << byte_search_paths::Name(path);
-    }
-  }
+  ExpectOnEveryPath(cases, LastCr);
 }
 
 // Each way against the byte loop: one thing to find, put at every place of the first
