@@ -105,57 +105,57 @@ void ExpectLine(const std::string& line, const LineCase& c, size_t i) {
                               << Visible(c.lines[i]);
 }
 
-TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
+// Reads each case's bytes as a file, once with each search path the processor has.
+template <typename Check>
+void ForEachCaseOnEveryPath(FileTest& test, Check check) {
   for (const byte_search_paths::Path path : byte_search_paths::Available()) {
     byte_search_paths::ScopedPath use(path);
     SCOPED_TRACE(byte_search_paths::Name(path));
     for (const LineCase& c : LineCases()) {
       SCOPED_TRACE(c.name);
-      WriteFile("case.txt", c.bytes);
-      InputFile file(fs_, "case.txt");
+      test.WriteFile("case.txt", c.bytes);
+      InputFile file(test.fs(), "case.txt");
       LineReader reader(file, "case.txt");
-      for (size_t i = 0; i < c.lines.size(); ++i) {
-        ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
-        ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
-        std::string line = reader.ReadLine();
-        ExpectLine(line, c, i);
-      }
-      EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
-      EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
-      try {
-        reader.ReadLine();
-        ADD_FAILURE() << "reading past the end did not fail";
-      } catch (const RunFailure& e) {
-        EXPECT_EQ(e.kind(), FailureKind::kOther);
-      }
+      check(c, reader);
     }
   }
 }
 
-TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
-  for (const byte_search_paths::Path path : byte_search_paths::Available()) {
-    byte_search_paths::ScopedPath use(path);
-    SCOPED_TRACE(byte_search_paths::Name(path));
-    for (const LineCase& c : LineCases()) {
-      SCOPED_TRACE(c.name);
-      WriteFile("case.txt", c.bytes);
-      InputFile file(fs_, "case.txt");
-      LineReader reader(file, "case.txt");
-      // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
-      for (size_t i = 0; i < c.lines.size(); ++i) {
-        std::string line;
-        reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
-        ExpectLine(line, c, i);
-      }
-      EXPECT_TRUE(reader.AtEnd());
-      try {
-        reader.ReadLine([](std::string_view) {});
-        ADD_FAILURE() << "reading past the end did not fail";
-      } catch (const RunFailure& e) {
-        EXPECT_EQ(e.kind(), FailureKind::kOther);
-      }
+TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
+  ForEachCaseOnEveryPath(*this, [](const LineCase& c, LineReader& reader) {
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
+      ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
+      std::string line = reader.ReadLine();
+      ExpectLine(line, c, i);
     }
-  }
+    EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
+    EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
+    try {
+      reader.ReadLine();
+      ADD_FAILURE() << "reading past the end did not fail";
+    } catch (const RunFailure& e) {
+      EXPECT_EQ(e.kind(), FailureKind::kOther);
+    }
+  });
+}
+
+TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
+  ForEachCaseOnEveryPath(*this, [](const LineCase& c, LineReader& reader) {
+    // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      std::string line;
+      reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
+      ExpectLine(line, c, i);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    try {
+      reader.ReadLine([](std::string_view) {});
+      ADD_FAILURE() << "reading past the end did not fail";
+    } catch (const RunFailure& e) {
+      EXPECT_EQ(e.kind(), FailureKind::kOther);
+    }
+  });
 }
 
 }  // namespace

@@ -14,10 +14,12 @@ namespace quorvane::test {
 
 // The directory is fresh for each test and maps no drive letters.
 class FileTest : public ::testing::Test {
- protected:
+ public:
   // Writes `bytes` as the file `name` of the directory.
   void WriteFile(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
+  FileSystem& fs() { return fs_; }
 
+ protected:
   // Every line of the file `name`, read one by one.
   std::vector<std::string> AllLines(const std::string& name) {
     InputFile file(fs_, name);
