@@ -62,3 +62,27 @@ bench: build
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
+
+# ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
+# of its own, the whole suite run under wine. Wine's prefix lives in that folder too; its
+# server is started once for the whole run (else every test waits for it to let go of
+# ctest's pipe) and stopped at the end, whatever the tests gave.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
+
+.PHONY: windows windows-build windows-wine
+
+windows-wine:
+	mkdir -p $(WINDOWS_BUILD)
+	test -f $(WINDOWS_BUILD)/wine/system.reg || $(WINDOWS_WINE) wineboot -i >/dev/null 2>&1
+	$(WINDOWS_WINE) wineserver -k 2>/dev/null || true
+	$(WINDOWS_WINE) wineserver -p
+
+windows-build: windows-wine
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+
+windows: windows-build
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -180,9 +181,8 @@ size_t FindLineBeginningWith(const char* w, size_t end, size_t limit, std::strin
 size_t AfterLastLineEnd(const char* w, size_t limit) {
   size_t end = limit;
   while (end > 0) {
-    const void* cr = memrchr(w, kCr, end);
-    if (cr == nullptr) return 0;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - w);
+    const size_t at = std::string_view(w, end).rfind(kCr);
+    if (at == std::string_view::npos) return 0;
     if (StateAt(w, at) != RuleState::kAfterLineLf) return at + 1;
     end = at;
   }
