@@ -66,7 +66,8 @@ bench: build
 # ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
 # of its own, the whole suite run under wine. Wine's prefix lives in that folder too; its
 # server is started once for the whole run (else every test waits for it to let go of
-# ctest's pipe) and stopped at the end, whatever the tests gave.
+# ctest's pipe) and stopped at the end, whatever the tests gave; wine's own services are
+# started once, away from any pipe, so none of them holds a test's output open.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
 
@@ -77,6 +78,7 @@ windows-wine:
 	test -f $(WINDOWS_BUILD)/wine/system.reg || $(WINDOWS_WINE) wineboot -i >/dev/null 2>&1
 	$(WINDOWS_WINE) wineserver -k 2>/dev/null || true
 	$(WINDOWS_WINE) wineserver -p
+	$(WINDOWS_WINE) wineboot </dev/null >/dev/null 2>&1
 
 windows-build: windows-wine
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,11 +1,7 @@
-// The real program killed outright at random points of its run: the histories and the
-// bulletins are always whole, a left-over temporary file is never taken for a result,
-// and the next run goes through as if nothing had happened.
-#include <fcntl.h>
+// The real program killed outright (SIGKILL; TerminateProcess on Windows) at random points
+// of its run: the histories and the bulletins are always whole, a left-over temporary file
+// is never taken for a result, and the next run goes through as if nothing had happened.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -27,7 +23,10 @@ using testing::BbsDir;
 using testing::Bytes;
 using testing::ConfigLines;
 using testing::DropLines;
+using testing::Kill;
 using testing::LogDate;
+using testing::Process;
+using testing::ProgramEnd;
 using testing::StartProgram;
 using testing::TemporaryFiles;
 using testing::WaitFor;
@@ -137,9 +136,10 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
       appended_before.push_back(dir.Exists(path) ? dir.Read(path) : std::string());
     }
     const auto start = std::chrono::steady_clock::now();
-    int status = WaitFor(StartProgram(QUORVANE_BINARY, dir.root(), output));
+    Process run = StartProgram(QUORVANE_BINARY, dir.root(), output);
+    const ProgramEnd end = WaitFor(run);
     run_length = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(end.ExitedWith(0)) << end;
     const std::string shown = dir.Read("run-output.txt");
     ASSERT_EQ(shown.find("ERROR"), std::string::npos) << shown;
     ASSERT_NE(shown.find("Done making Last Ten New Users Screen for Test BBS"), std::string::npos)
@@ -177,14 +177,14 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
         run_length * ((round + within(random)) / kRounds));
     const std::string from = set_town("Killed run " + std::to_string(round));
-    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), "/dev/null");
+    Process run = StartProgram(QUORVANE_BINARY, dir.root());
     std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-    int status = WaitFor(pid);
-    if (WIFSIGNALED(status)) {
+    Kill(run);
+    const ProgramEnd end = WaitFor(run);
+    if (end.killed) {
       ++killed;
     } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      ASSERT_TRUE(end.ExitedWith(0)) << end;
       ++finished_first;
     }
 

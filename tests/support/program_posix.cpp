@@ -1,0 +1,107 @@
+// The process calls of the test helper on POSIX: fork and exec, waitpid, SIGKILL, /proc.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/program.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ProgramPath(const std::string& binary) {
+  if (fs::path(binary).is_absolute()) return binary;
+  return (fs::read_symlink("/proc/self/exe").parent_path() / binary).string();
+}
+
+// The child's side: into `dir`, standard output on `stdout_fd`, then the program.
+[[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd < 0) _exit(126);
+  dup2(null_fd, STDIN_FILENO);
+  dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+ProgramEnd EndOf(int status) {
+  ProgramEnd end;
+  end.exited = WIFEXITED(status);
+  end.code = end.exited ? WEXITSTATUS(status) : -1;
+  end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return end;
+}
+
+}  // namespace
+
+Process StartProgram(const std::string& binary, const std::string& dir, const std::string& output) {
+  const std::string program = ProgramPath(binary);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = -1;
+    if (!output.empty()) {
+      fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) _exit(126);
+    }
+    Exec(program, dir, fd);
+  }
+  return Process{pid, -1};
+}
+
+ProgramEnd WaitFor(Process& process) {
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(process.id), &status, 0) < 0 && errno == EINTR) {
+  }
+  return EndOf(status);
+}
+
+void Kill(const Process& process) { kill(static_cast<pid_t>(process.id), SIGKILL); }
+
+bool HasEnded(const Process& process) {
+  std::ifstream in("/proc/" + std::to_string(process.id) + "/stat");
+  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
+bool HasOpen(const Process& process, const std::string& path) {
+  std::error_code ec;
+  const fs::path wanted = fs::canonical(path, ec);
+  if (ec) return false;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(process.id) + "/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec) == wanted) return true;
+  }
+  return false;
+}
+
+ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
+  const std::string program = ProgramPath(binary);
+  ProgramOutput out;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return out;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    Exec(program, dir, pipe_fds[1]);
+  }
+  close(pipe_fds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_fds[0]);
+  Process process{pid, -1};
+  out.end = WaitFor(process);
+  return out;
+}
+
+}  // namespace quorvane::testing

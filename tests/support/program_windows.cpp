@@ -1,0 +1,149 @@
+// The process calls of the test helper on Windows: CreateProcessW, waiting on the process
+// handle, TerminateProcess, and the process's handles looked at one by one.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/program.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The exit code of a run ended by Kill (a run of the program always exits with 0).
+constexpr UINT kKilledExitCode = 0xDEAD;
+
+std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
+
+fs::path ProgramPath(const std::string& binary) {
+  fs::path path(binary);
+  if (path.is_absolute()) return path;
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return fs::path(std::wstring(self, n)).parent_path() / path;
+}
+
+HANDLE OpenNul() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+// Starts the program in `dir` with `out` (inheritable) as its standard output. No console:
+// the program sees a file or a pipe, as it does when a BBS redirects it.
+Process Start(const std::string& binary, const std::string& dir, HANDLE out) {
+  const std::wstring program = ProgramPath(binary).wstring();
+  std::wstring command = L"\"" + program + L"\"";
+  HANDLE nul = OpenNul();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = out == INVALID_HANDLE_VALUE ? nul : out;
+  startup.hStdError = nul;
+  PROCESS_INFORMATION info{};
+  const std::wstring directory = Wide(dir);
+  BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                DETACHED_PROCESS, nullptr, directory.c_str(), &startup, &info);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!started) return Process{};
+  CloseHandle(info.hThread);
+  return Process{static_cast<long>(info.dwProcessId),
+                 reinterpret_cast<std::intptr_t>(info.hProcess)};
+}
+
+HANDLE Native(const Process& process) { return reinterpret_cast<HANDLE>(process.handle); }
+
+// Volume and file index: the same file whatever path names it.
+bool Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, info);
+}
+
+}  // namespace
+
+Process StartProgram(const std::string& binary, const std::string& dir, const std::string& output) {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (!output.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    out = CreateFileW(Wide(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return Process{};
+  }
+  Process process = Start(binary, dir, out);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  return process;
+}
+
+ProgramEnd WaitFor(Process& process) {
+  ProgramEnd end;
+  if (process.handle == -1) return end;
+  HANDLE handle = Native(process);
+  WaitForSingleObject(handle, INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(handle, &code)) {
+    end.killed = code == kKilledExitCode;
+    end.exited = !end.killed;
+    end.code = static_cast<int>(code);
+  }
+  CloseHandle(handle);
+  process.handle = -1;
+  return end;
+}
+
+void Kill(const Process& process) {
+  if (process.handle != -1) TerminateProcess(Native(process), kKilledExitCode);
+}
+
+bool HasEnded(const Process& process) {
+  return process.handle == -1 || WaitForSingleObject(Native(process), 0) == WAIT_OBJECT_0;
+}
+
+// Windows lists no process's open files; each handle value the process may hold is
+// duplicated into this one and compared with the file.
+bool HasOpen(const Process& process, const std::string& path) {
+  HANDLE wanted =
+      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (wanted == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION want{};
+  bool known = Identity(wanted, &want);
+  CloseHandle(wanted);
+  if (!known) return false;
+  constexpr std::uintptr_t kHighestHandle = 0x4000;
+  for (std::uintptr_t value = 4; value <= kHighestHandle; value += 4) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(Native(process), reinterpret_cast<HANDLE>(value), GetCurrentProcess(),
+                         &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      continue;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool same = Identity(copy, &info) && info.dwVolumeSerialNumber == want.dwVolumeSerialNumber &&
+                info.nFileIndexHigh == want.nFileIndexHigh &&
+                info.nFileIndexLow == want.nFileIndexLow;
+    CloseHandle(copy);
+    if (same) return true;
+  }
+  return false;
+}
+
+ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
+  ProgramOutput out;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return out;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  Process process = Start(binary, dir, write_end);
+  CloseHandle(write_end);
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    out.text.append(buffer, n);
+  CloseHandle(read_end);
+  out.end = WaitFor(process);
+  return out;
+}
+
+}  // namespace quorvane::testing
