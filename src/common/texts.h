@@ -11,8 +11,12 @@ namespace quorvane {
 
 // Fixed texts of the system.
 inline constexpr std::string_view kVersionText = "3.00";
-inline constexpr std::string_view kCreditText = "Quorvane Bulletin Creator";     // 25 characters
-inline constexpr std::string_view kShortCreditText = "Quorvane Bulletin Maker";  // 23 characters
+// The credits open the header lines of the bulletins and the notices; the columns after
+// them are fixed, so their lengths are too.
+inline constexpr std::string_view kCreditText = "Quorvane Bulletin Creator";
+inline constexpr std::string_view kShortCreditText = "Quorvane Bulletin Maker";
+static_assert(kCreditText.size() == 25);
+static_assert(kShortCreditText.size() == 23);
 
 // A number as written into output text: a sign position (space or "-"), the digits
 // without leading zeros, then one space. 12 gives " 12 ", 0 gives " 0 ".

@@ -31,7 +31,6 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(ClockReading reading) : reading_(reading) {}
   ClockReading Now() override { return reading_; }
-  void Set(ClockReading reading) { reading_ = reading; }
 
  private:
   ClockReading reading_;

@@ -1,10 +1,8 @@
 #include "platform/console.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#include <algorithm>
 
-#include <cstdio>
+#include "platform/os.h"
 
 namespace quorvane {
 namespace {
@@ -153,45 +151,16 @@ std::string Console::Snapshot() const {
   return out;
 }
 
-namespace {
-void WriteStdout(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(1, bytes.data(), bytes.size());
-    if (n <= 0) return;  // nowhere to show it; the run goes on
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-}  // namespace
-
-namespace {
-// Makes sure standard input, output and error are open, so that no file the run opens can
-// take their numbers and receive the console's output; and keeps a closed pipe on the
-// output from ending the run.
-bool PrepareStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1) {
-      int null_fd = ::open("/dev/null", O_RDWR);
-      if (null_fd != -1 && null_fd != fd) {
-        ::dup2(null_fd, fd);
-        ::close(null_fd);
-      }
-    }
-  }
-  ::signal(SIGPIPE, SIG_IGN);
-  return ::isatty(1) == 1;
-}
-}  // namespace
-
 ProcessConsole::ProcessConsole()
-    : terminal_(PrepareStandardStreams()),
-      console_(terminal_ ? std::function<void(std::string_view)>(WriteStdout)
+    : terminal_(os::PrepareStandardStreams()),
+      console_(terminal_ ? std::function<void(std::string_view)>(os::WriteStandardOutput)
                          : std::function<void(std::string_view)>()) {}
 
 void ProcessConsole::Finish() {
   if (terminal_) {
     console_.Finish();
   } else {
-    WriteStdout(console_.Snapshot());
+    os::WriteStandardOutput(console_.Snapshot());
   }
 }
 

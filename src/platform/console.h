@@ -48,7 +48,6 @@ class Console {
   void Advance();
   void Scroll();
   void Emit(std::string_view bytes);
-  void MirrorCursor();
   void MirrorAll();
 
   std::array<std::array<ConsoleCell, kColumns>, kRows> cells_{};

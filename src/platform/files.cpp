@@ -1,105 +1,196 @@
+// The portable half of the files: path resolution, the file classes, the append rule and
+// the order of a replacement's steps, over the operating-system calls of os.h.
 #include "platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/dos_path.h"
+#include "platform/os.h"
+
 namespace quorvane {
+
+const char* FileOperationName(FileOperation kind) {
+  switch (kind) {
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kCreate:
+      return "create";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kTruncate:
+      return "truncate";
+    case FileOperation::kSyncFile:
+      return "sync-file";
+    case FileOperation::kSyncDir:
+      return "sync-dir";
+    case FileOperation::kRename:
+      return "rename";
+    case FileOperation::kRemove:
+      return "remove";
+    case FileOperation::kClose:
+      return "close";
+  }
+  return "?";
+}
+
 namespace {
 
-// Writes are held until this many bytes are waiting, then handed to the OS at once.
-constexpr size_t kWriteBuffer = 64 * 1024;
+FileOperationEvent Event(FileOperation kind, std::string_view path) {
+  FileOperationEvent event;
+  event.kind = kind;
+  event.path = path;
+  return event;
+}
+
+}  // namespace
+
+// One open file of the operating system with its host path. Every operation is announced
+// to the file system's observer before it is done; the clean-up ones (...Quietly) are
+// announced as operations that may not fail.
+class ObservedFile {
+ public:
+  ObservedFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  ~ObservedFile() { CloseQuietly(); }
+  ObservedFile(const ObservedFile&) = delete;
+  ObservedFile& operator=(const ObservedFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool is_open() const { return handle_.is_open(); }
+
+  void OpenForReading() {
+    Announce(FileOperation::kOpen);
+    handle_ = os::OpenForReading(path_);
+  }
+  void CreateNew() {
+    Announce(FileOperation::kCreate);
+    handle_ = os::CreateNew(path_);
+  }
+  // Opens the file to append to, creating it when missing; whether it was there decides
+  // what is announced. Returns whether the file was created.
+  bool OpenForAppending(bool exists) {
+    Announce(exists ? FileOperation::kOpen : FileOperation::kCreate);
+    bool created = false;
+    handle_ = os::OpenForAppending(path_, &created);
+    return created;
+  }
+
+  size_t Read(char* buffer, size_t n) {
+    Announce(FileOperation::kRead);
+    return n == 0 ? 0 : os::Read(handle_, buffer, n, path_);
+  }
+  size_t ReadAt(std::uint64_t offset, char* buffer, size_t n) {
+    Announce(FileOperation::kRead);
+    return os::ReadAt(handle_, offset, buffer, n, path_);
+  }
+  std::uint64_t Size() { return os::Size(handle_, path_); }
+
+  // `offset` is where the bytes land: the file's end for an appended file.
+  void Write(std::uint64_t offset, std::string_view bytes) {
+    FileOperationEvent event = Event(FileOperation::kWrite, path_);
+    event.offset = offset;
+    event.bytes = bytes;
+    fs_.Announce(event);
+    os::WriteAll(handle_, bytes, path_);
+  }
+  void WriteQuietly(std::uint64_t offset, std::string_view bytes) {
+    if (bytes.empty()) return;
+    FileOperationEvent event = Event(FileOperation::kWrite, path_);
+    event.offset = offset;
+    event.bytes = bytes;
+    event.may_fail = false;
+    fs_.Announce(event);
+    (void)os::WriteQuietly(handle_, bytes);
+  }
+  void Truncate(std::uint64_t size) {
+    FileOperationEvent event = Event(FileOperation::kTruncate, path_);
+    event.offset = size;
+    fs_.Announce(event);
+    os::Truncate(handle_, size, path_);
+  }
+  void Sync() {
+    Announce(FileOperation::kSyncFile);
+    os::Sync(handle_, path_);
+  }
+  void CopyPermissionsQuietly(const os::FileInfo& like) {
+    os::CopyPermissionsQuietly(handle_, like);
+  }
+  void Lock() { os::Lock(handle_, path_); }
+  bool TryLock() { return os::TryLock(handle_, path_); }
+
+  // The handle is closed even when the observer or the close fails.
+  void Close() {
+    try {
+      Announce(FileOperation::kClose);
+    } catch (...) {
+      os::CloseQuietly(handle_);
+      throw;
+    }
+    os::Close(handle_, path_);
+  }
+  void CloseQuietly() {
+    if (!handle_.is_open()) return;
+    FileOperationEvent event = Event(FileOperation::kClose, path_);
+    event.may_fail = false;
+    fs_.Announce(event);
+    os::CloseQuietly(handle_);
+  }
+
+ private:
+  void Announce(FileOperation kind) { fs_.Announce(Event(kind, path_)); }
+
+  FileSystem& fs_;
+  std::string path_;
+  os::FileHandle handle_;
+};
+
+// The one buffered writer of the files that are written: bytes are held until this many
+// are waiting, then handed to the operating system at once.
+class BufferedWriter {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // `position` is where the first byte goes: 0 for a new file, the end for an append.
+  BufferedWriter(ObservedFile& file, std::uint64_t position) : file_(file), position_(position) {}
+
+  void Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  // Bytes that fail to be written are dropped, so that an abandoned file does not retry
+  // them.
+  void Flush() {
+    std::string pending;
+    pending.swap(buffer_);
+    if (pending.empty()) return;
+    file_.Write(position_, pending);
+    position_ += pending.size();
+  }
+  // Writes what it can for clean-up: never fails.
+  void FlushQuietly() {
+    file_.WriteQuietly(position_, buffer_);
+    buffer_.clear();
+  }
+  void Discard() { buffer_.clear(); }
+
+ private:
+  ObservedFile& file_;
+  std::uint64_t position_;
+  std::string buffer_;
+};
+
+namespace {
+
 // The append rule looks for a Ctrl-Z among this many bytes at the end of the file.
 constexpr size_t kAppendTail = 128;
 constexpr char kCtrlZ = '\x1A';
 
-// The fault seam: the operation whose count reaches fault_at fails with fault_kind.
-long operation_count = 0;
-long fault_at = 0;
-FailureKind fault_kind = FailureKind::kOther;
-
 [[noreturn]] void FailOther(const std::string& detail) { Fail(FailureKind::kOther, detail); }
-
-// An OS call that failed; errno still holds its reason.
-[[noreturn]] void FailOs(const char* what, const std::string& path) {
-  FailOther(std::string(what) + " " + path + ": " + std::strerror(errno));
-}
-
-// Counts one file operation; throws instead when it is the one the seam is armed for.
-void CountOperation(const char* what, const std::string& path) {
-  ++operation_count;
-  if (fault_at != 0 && operation_count == fault_at) {
-    Fail(fault_kind, std::string("injected failure: ") + what + " " + path);
-  }
-}
-
-// Closes `fd` as a counted operation. The descriptor is released even when the
-// operation fails, and `fd` is -1 afterwards either way.
-void CloseCounted(int& fd, const std::string& path) {
-  int closing = fd;
-  fd = -1;
-  try {
-    CountOperation("close", path);
-  } catch (...) {
-    ::close(closing);
-    throw;
-  }
-  // On Linux the descriptor is gone even when close reports EINTR.
-  if (::close(closing) != 0 && errno != EINTR) FailOs("cannot close", path);
-}
-
-// Closes for cleanup: not counted, never fails.
-void CloseQuietly(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// Hands all of `bytes` to the OS; every write(2) is one counted operation.
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    CountOperation("write", path);
-    ssize_t n;
-    do {
-      n = ::write(fd, bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) FailOs("cannot write", path);
-    if (n == 0) FailOther("cannot write " + path + ": nothing was written");
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// Writes what it can for cleanup: not counted, never fails.
-void WriteQuietly(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -121,110 +212,81 @@ struct Resolved {
   bool regular = false;
 };
 
-// The entry of `dir` that `name` names: the exact name when it exists, else the first
-// entry in byte order that equals it without regard to ASCII letter case. Empty when
-// there is none; kOther when `dir` is not an existing directory.
-std::string FindEntry(const std::string& dir, const std::string& name,
-                      const std::string& dos_path) {
-  struct stat st;
-  std::string exact = Join(dir, name);
-  if (::stat(exact.c_str(), &st) == 0) return name;
-  if (errno != ENOENT) FailOs("cannot look up", exact);
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) {
-    FailOther("directory " + dir + " of " + dos_path + " cannot be read: " + std::strerror(errno));
-  }
-  std::string found;
-  bool any = false;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    if (SameIgnoringCase(candidate, name) && (!any || candidate < found)) {
-      found = candidate;
-      any = true;
-    }
-  }
-  int read_error = errno;
-  ::closedir(listing);
-  if (read_error != 0) {
-    FailOther("directory " + dir + " of " + dos_path +
-              " cannot be read: " + std::strerror(read_error));
-  }
-  return found;
-}
-
 Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
                  const std::string& dos_path) {
-  if (dos_path.empty()) FailOther("empty file name");
-  if (dos_path.find('\0') != std::string::npos) FailOther("file name holds a NUL byte");
-  if (IsSeparator(dos_path.back())) FailOther("bad file name " + dos_path);
-
+  const DosPath path =
+      ParseDosPath(dos_path, os::HasUncShares() ? UncShares::kYes : UncShares::kNo);
   std::string dir;
-  std::string_view rest(dos_path);
-  if (dos_path.size() >= 2 && IsAsciiLetter(dos_path[0]) && dos_path[1] == ':') {
-    char letter = static_cast<char>(dos_path[0] & ~0x20);
-    std::string folder = drives ? drives(letter) : std::string();
-    if (folder.empty()) folder = "/";
-    if (folder[0] != '/') folder = Join(StartDirectory(working_dir), folder);
-    dir = StartDirectory(folder);
-    rest.remove_prefix(2);
-  } else if (IsSeparator(dos_path[0])) {
-    dir = "/";
-  } else {
-    dir = StartDirectory(working_dir);
+  switch (path.start) {
+    case DosPath::Start::kDrive: {
+      std::string folder = drives ? drives(path.drive) : std::string();
+      if (folder.empty()) folder = os::DriveRoot(path.drive);
+      if (!os::IsAbsolute(folder)) folder = Join(StartDirectory(working_dir), folder);
+      dir = StartDirectory(folder);
+      break;
+    }
+    case DosPath::Start::kRoot:
+      dir = os::RootDirectory();
+      break;
+    case DosPath::Start::kUncShare:
+      dir = os::UncShareRoot(path.server, path.share);
+      break;
+    case DosPath::Start::kWorkingDir:
+      dir = StartDirectory(working_dir);
+      break;
   }
 
-  std::vector<std::string> components;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = start;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end > start) components.emplace_back(rest.substr(start, end - start));
-    start = end + 1;
-  }
-  if (components.empty()) FailOther("bad file name " + dos_path);
-
-  for (size_t i = 0; i < components.size(); ++i) {
-    const std::string& component = components[i];
-    bool last = i + 1 == components.size();
+  for (size_t i = 0; i < path.components.size(); ++i) {
+    const std::string& component = path.components[i];
+    const bool last = i + 1 == path.components.size();
     if (component == "." || component == "..") {
-      if (last) FailOther(dos_path + " names a directory, not a file");
       dir = Join(dir, component);
       continue;
     }
-    std::string entry = FindEntry(dir, component, dos_path);
+    std::string entry = os::FindEntry(dir, component);
     if (entry.empty()) {
       if (!last) FailOther("directory " + Join(dir, component) + " of " + dos_path + " not found");
       return Resolved{Join(dir, component), false, false};
     }
     std::string host = Join(dir, entry);
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) FailOs("cannot look up", host);
+    const os::FileInfo info = os::Inspect(host);
+    if (info.kind == os::FileKind::kMissing) FailOther("cannot look up " + host);
     if (!last) {
-      if (!S_ISDIR(st.st_mode)) FailOther(host + " of " + dos_path + " is not a directory");
+      if (info.kind != os::FileKind::kDirectory) {
+        FailOther(host + " of " + dos_path + " is not a directory");
+      }
       dir = host;
       continue;
     }
-    if (S_ISDIR(st.st_mode)) FailOther(host + " is a directory, not a file");
-    return Resolved{host, true, S_ISREG(st.st_mode)};
+    if (info.kind == os::FileKind::kDirectory) FailOther(host + " is a directory, not a file");
+    return Resolved{host, true, info.kind == os::FileKind::kRegular};
   }
   FailOther("bad file name " + dos_path);  // not reached: the last component returns
 }
 
 // Fails when the existing file at `host_path` may not be written: a directory, or no
-// write permission bit at all (checked from the bits, so it holds for root too).
-// Returns whether the file exists and, through `mode`, its permission bits.
-bool CheckWritable(const std::string& host_path, mode_t* mode) {
-  struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return false;
-    FailOs("cannot look up", host_path);
-  }
-  if (S_ISDIR(st.st_mode)) FailOther(host_path + " is a directory, not a file");
-  if ((st.st_mode & 0222) == 0) FailOther(host_path + " is read-only");
-  if (mode != nullptr) *mode = st.st_mode & 07777;
-  return true;
+// write permission bit at all (checked from the bits, so it holds for root too). Returns
+// what is there.
+os::FileInfo CheckWritable(const std::string& host_path) {
+  os::FileInfo info = os::Inspect(host_path);
+  if (info.kind == os::FileKind::kMissing) return info;
+  if (info.kind == os::FileKind::kDirectory) FailOther(host_path + " is a directory, not a file");
+  if (!info.writable) FailOther(host_path + " is read-only");
+  return info;
+}
+
+void Rename(FileSystem& fs, const std::string& from, const std::string& to) {
+  FileOperationEvent event = Event(FileOperation::kRename, from);
+  event.target = to;
+  fs.Announce(event);
+  os::RenameReplacing(from, to);
+}
+
+void RemoveQuietly(FileSystem& fs, const std::string& path) {
+  FileOperationEvent event = Event(FileOperation::kRemove, path);
+  event.may_fail = false;
+  fs.Announce(event);
+  (void)os::RemoveQuietly(path.c_str());
 }
 
 }  // namespace
@@ -238,18 +300,10 @@ DriveLookup EnvironmentDrives() {
   };
 }
 
-void InjectFileFault(long n, FailureKind kind) {
-  fault_at = n;
-  fault_kind = kind;
-  operation_count = 0;
-}
-
-long FileOperationCount() { return operation_count; }
-
 // ---- FileSystem ----
 
-FileSystem::FileSystem(std::string working_dir, DriveLookup drives)
-    : working_dir_(std::move(working_dir)), drives_(std::move(drives)) {}
+FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
+    : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}
 
 FileSystem::~FileSystem() { CloseAll(); }
 
@@ -277,109 +331,82 @@ void FileSystem::CloseAll() {
 // ---- InputFile ----
 
 InputFile::InputFile(FileSystem& fs, const std::string& dos_path)
-    : fs_(fs), path_(fs.ResolveExisting(dos_path)) {
-  CountOperation("open", path_);
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) FailOs("cannot open", path_);
+    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveExisting(dos_path))) {
+  file_->OpenForReading();
   fs_.Register(this);
 }
 
 InputFile::~InputFile() { Abandon(); }
 
 size_t InputFile::Read(char* buffer, size_t n) {
-  if (fd_ < 0) FailOther("read of closed file " + path_);
-  CountOperation("read", path_);
+  if (!file_->is_open()) FailOther("read of closed file " + file_->path());
   if (read_limit_ - read_ < n) n = static_cast<size_t>(read_limit_ - read_);
-  if (n == 0) return 0;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer, n);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) FailOs("cannot read", path_);
-  read_ += static_cast<std::uint64_t>(got);
-  return static_cast<size_t>(got);
+  size_t got = file_->Read(buffer, n);
+  read_ += got;
+  return got;
 }
 
 void InputFile::StopAtCurrentEnd() { read_limit_ = Size(); }
 
 size_t InputFile::ReadAt(std::uint64_t offset, char* buffer, size_t n) {
-  if (fd_ < 0) FailOther("read of closed file " + path_);
-  CountOperation("read", path_);
-  // One counted operation per call; the loop only fills what a short read left out.
-  size_t total = 0;
-  while (total < n) {
-    ssize_t got = ::pread(fd_, buffer + total, n - total, static_cast<off_t>(offset + total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FailOs("cannot read", path_);
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return total;
+  if (!file_->is_open()) FailOther("read of closed file " + file_->path());
+  return file_->ReadAt(offset, buffer, n);
 }
 
 std::uint64_t InputFile::Size() {
-  if (fd_ < 0) FailOther("size of closed file " + path_);
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) FailOs("cannot look up", path_);
-  return static_cast<std::uint64_t>(st.st_size);
+  if (!file_->is_open()) FailOther("size of closed file " + file_->path());
+  return file_->Size();
 }
 
 void InputFile::Close() {
-  if (fd_ < 0) return;
+  if (!file_->is_open()) return;
   fs_.Unregister(this);
-  CloseCounted(fd_, path_);
+  file_->Close();
 }
 
 void InputFile::Abandon() {
-  if (fd_ < 0) return;
+  if (!file_->is_open()) return;
   fs_.Unregister(this);
-  CloseQuietly(fd_);
+  file_->CloseQuietly();
 }
 
 // ---- ReplacementFile ----
 
+// The steps, each one announced: (remove a stale temporary of the same name,) create the
+// temporary, write, sync, close, rename over the target. The target stays as it was until
+// the rename, and the rename comes only after the new content is on disk.
 ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
     : fs_(fs), target_(fs.ResolveForWrite(dos_path)) {
-  mode_t mode = 0;
-  bool exists = CheckWritable(target_, &mode);
-  temp_ = target_ + "." + std::to_string(::getpid()) + ".tmp";
+  const os::FileInfo target = CheckWritable(target_);
+  temp_ = target_ + "." + std::to_string(os::ProcessId()) + ".tmp";
+  file_ = std::make_unique<ObservedFile>(fs, temp_);
   // A temporary of this name can only be left from a killed run that had our pid.
-  ::unlink(temp_.c_str());
-  CountOperation("open", temp_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) FailOs("cannot create", temp_);
+  RemoveQuietly(fs_, temp_);
+  file_->CreateNew();
   // The new file keeps the permissions of the one it replaces; where the file system
   // cannot set them, the content still goes through.
-  if (exists) (void)::fchmod(fd_, mode);
+  if (target.kind != os::FileKind::kMissing) file_->CopyPermissionsQuietly(target);
+  writer_ = std::make_unique<BufferedWriter>(*file_, 0);
   fs_.Register(this);
 }
 
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Write(std::string_view bytes) {
-  if (fd_ < 0) FailOther("write to closed replacement of " + target_);
-  buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBuffer) Flush();
-}
-
-void ReplacementFile::Flush() {
-  std::string pending;
-  pending.swap(buffer_);
-  WriteAll(fd_, pending, temp_);
+  if (!file_->is_open()) FailOther("write to closed replacement of " + target_);
+  writer_->Write(bytes);
 }
 
 void ReplacementFile::Commit() {
-  if (fd_ < 0) FailOther("commit of closed replacement of " + target_);
+  if (!file_->is_open()) FailOther("commit of closed replacement of " + target_);
   try {
-    Flush();
-    CountOperation("flush", temp_);
-    if (::fsync(fd_) != 0) FailOs("cannot flush", temp_);
-    CloseCounted(fd_, temp_);
-    CountOperation("rename", target_);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) FailOs("cannot rename into", target_);
+    writer_->Flush();
+    file_->Sync();
+    file_->Close();
+    Rename(fs_, temp_, target_);
   } catch (...) {
-    CloseQuietly(fd_);
-    ::unlink(temp_.c_str());
+    file_->CloseQuietly();
+    RemoveQuietly(fs_, temp_);
     fs_.Unregister(this);
     throw;
   }
@@ -387,123 +414,87 @@ void ReplacementFile::Commit() {
 }
 
 void ReplacementFile::Abandon() {
-  if (fd_ < 0) return;
+  if (!file_->is_open()) return;
   fs_.Unregister(this);
-  CloseQuietly(fd_);
-  buffer_.clear();
-  ::unlink(temp_.c_str());
+  file_->CloseQuietly();
+  writer_->Discard();
+  RemoveQuietly(fs_, temp_);
 }
 
 // ---- AppendFile ----
 
 AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
-    : fs_(fs), path_(fs.ResolveForWrite(dos_path)) {
-  CheckWritable(path_, nullptr);
-  CountOperation("open", path_);
-  // O_APPEND: once the file is cut at its Ctrl-Z, its end is the write position, and
-  // the lock keeps it there until the file is closed.
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd_ < 0) FailOs("cannot open", path_);
+    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveForWrite(dos_path))) {
+  const bool exists = CheckWritable(file_->path()).kind != os::FileKind::kMissing;
+  file_->OpenForAppending(exists);
+  std::uint64_t end = 0;
   try {
-    int locked;
-    do {
-      locked = ::flock(fd_, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) FailOs("cannot lock", path_);
-
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) FailOs("cannot look up", path_);
-    std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    size_t tail = size < kAppendTail ? static_cast<size_t>(size) : kAppendTail;
+    file_->Lock();
+    end = file_->Size();
+    const size_t tail = end < kAppendTail ? static_cast<size_t>(end) : kAppendTail;
     if (tail > 0) {
       char bytes[kAppendTail];
-      std::uint64_t tail_start = size - tail;
-      CountOperation("read", path_);
-      ssize_t got;
-      do {
-        got = ::pread(fd_, bytes, tail, static_cast<off_t>(tail_start));
-      } while (got < 0 && errno == EINTR);
-      if (got < 0) FailOs("cannot read", path_);
-      if (const void* sub = std::memchr(bytes, kCtrlZ, static_cast<size_t>(got))) {
-        std::uint64_t cut =
-            tail_start + static_cast<std::uint64_t>(static_cast<const char*>(sub) - bytes);
-        if (::ftruncate(fd_, static_cast<off_t>(cut)) != 0) FailOs("cannot cut", path_);
+      const std::uint64_t tail_start = end - tail;
+      const size_t got = file_->ReadAt(tail_start, bytes, tail);
+      if (const void* sub = std::memchr(bytes, kCtrlZ, got)) {
+        end = tail_start + static_cast<std::uint64_t>(static_cast<const char*>(sub) - bytes);
+        file_->Truncate(end);
       }
     }
   } catch (...) {
-    CloseQuietly(fd_);
+    file_->CloseQuietly();
     throw;
   }
+  writer_ = std::make_unique<BufferedWriter>(*file_, end);
   fs_.Register(this);
 }
 
 AppendFile::~AppendFile() { Abandon(); }
 
 void AppendFile::Write(std::string_view bytes) {
-  if (fd_ < 0) FailOther("write to closed file " + path_);
-  buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBuffer) Flush();
-}
-
-// Bytes that fail to be written are dropped, so an abandoned file does not retry them.
-void AppendFile::Flush() {
-  std::string pending;
-  pending.swap(buffer_);
-  WriteAll(fd_, pending, path_);
+  if (!file_->is_open()) FailOther("write to closed file " + file_->path());
+  writer_->Write(bytes);
 }
 
 void AppendFile::Close() {
-  if (fd_ < 0) return;
+  if (!file_->is_open()) return;
   fs_.Unregister(this);
   try {
-    Flush();
+    writer_->Flush();
   } catch (...) {
-    CloseQuietly(fd_);
+    file_->CloseQuietly();
     throw;
   }
-  CloseCounted(fd_, path_);
+  file_->Close();
 }
 
 // What was written before the failure stays written: the buffered bytes go out as
 // well as they can, then the file is closed and its lock released.
 void AppendFile::Abandon() {
-  if (fd_ < 0) return;
+  if (!file_->is_open()) return;
   fs_.Unregister(this);
-  WriteQuietly(fd_, buffer_);
-  buffer_.clear();
-  CloseQuietly(fd_);
+  if (writer_) writer_->FlushQuietly();
+  file_->CloseQuietly();
 }
 
 // ---- LockFile ----
 
+LockFile::LockFile(std::unique_ptr<ObservedFile> file) : file_(std::move(file)) {}
+
 std::unique_ptr<LockFile> LockFile::Acquire(FileSystem& fs, const std::string& dos_path,
                                             std::chrono::milliseconds wait) {
-  std::string path = fs.ResolveForWrite(dos_path);
-  CountOperation("open", path);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) FailOs("cannot open lock file", path);
+  auto file = std::make_unique<ObservedFile>(fs, fs.ResolveForWrite(dos_path));
+  file->OpenForAppending(os::Inspect(file->path()).kind != os::FileKind::kMissing);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::unique_ptr<LockFile>(new LockFile(fd));
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      int error = errno;
-      ::close(fd);
-      errno = error;
-      FailOs("cannot lock", path);
-    }
+    if (file->TryLock()) return std::unique_ptr<LockFile>(new LockFile(std::move(file)));
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      ::close(fd);
-      return nullptr;
-    }
+    if (now >= deadline) return nullptr;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         deadline - now, std::chrono::milliseconds(10)));
   }
 }
 
-LockFile::~LockFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LockFile::~LockFile() = default;
 
 }  // namespace quorvane

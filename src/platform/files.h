@@ -1,19 +1,21 @@
 // Files and paths: the stand-ins for the DOS file calls. The only code that opens files.
 //
-// Paths handed to this layer are DOS-style texts as the sysop configures them:
-// "\" separates like "/"; "X:" maps to the directory in QUORVANE_DRIVE_X (or to "/"
-// when that is unset or empty), with or without a separator after the colon; a path
-// that starts with a separator and has no drive starts at "/"; any other path is taken
-// from the working directory. Empty components are skipped, "." and ".." keep their
-// usual meaning. Every component matches an existing entry without regard to ASCII
-// letter case: an exact match wins, else the first case-insensitive match in byte
-// order. A file that is created takes its last component as written; directories are
-// never created. A name that is empty or ends in a separator is a bad name.
+// Paths handed to this layer are DOS-style texts as the sysop configures them (parsed as
+// dos_path.h says): "\" separates like "/"; "X:" maps to the directory in QUORVANE_DRIVE_X
+// (or, when that is unset or empty, to the drive's root: "/" on POSIX); a path that starts
+// with a separator and has no drive starts at the root; any other path is taken from the
+// working directory. "." and ".." keep their usual meaning. Every component matches an
+// existing entry as the operating system finds it (on POSIX without regard to ASCII letter
+// case: an exact match wins, else the first case-insensitive match in byte order). A file
+// that is created takes its last component as written; directories are never created.
 //
 // Every failure is thrown as RunFailure: kMissingFile when the named file does not
 // exist in a directory that does, kOther for everything else (missing directory, bad
-// name, a directory where a file is wanted, a target without write permission bits,
-// a read, write, flush or rename that fails).
+// name, a directory or anything else that is not a regular file where a file is wanted, a
+// target without write permission bits, a read, write, sync or rename that fails).
+//
+// Every operation on a file or directory is first told to the file system's observer
+// (file_observer.h), which tests use to count, fail or record them.
 #pragma once
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/file_observer.h"
 
 namespace quorvane {
 
@@ -35,6 +38,8 @@ using DriveLookup = std::function<std::string(char letter)>;
 DriveLookup EnvironmentDrives();
 
 class FileSystem;
+class ObservedFile;
+class BufferedWriter;
 
 // Anything the file system must be able to close when the run ends.
 class OpenHandle {
@@ -44,11 +49,13 @@ class OpenHandle {
   virtual void Abandon() = 0;
 };
 
-// The file system of one run: path resolution from a working directory, and the
-// registry of open files that "close all files" closes.
+// The file system of one run: path resolution from a working directory, the registry of
+// open files that "close all files" closes, and the observer told of every operation.
 class FileSystem {
  public:
-  explicit FileSystem(std::string working_dir, DriveLookup drives = EnvironmentDrives());
+  // `observer`, when given, must outlive the file system.
+  explicit FileSystem(std::string working_dir, DriveLookup drives = EnvironmentDrives(),
+                      FileOperationObserver* observer = nullptr);
   ~FileSystem();
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
@@ -70,15 +77,19 @@ class FileSystem {
   // Closes every file still open. Safe to call at any time, any number of times.
   void CloseAll();
 
-  const std::string& working_dir() const { return working_dir_; }
-
   // Registry used by the file classes below.
   void Register(OpenHandle* handle) { open_.insert(handle); }
   void Unregister(OpenHandle* handle) { open_.erase(handle); }
 
+  // Tells the observer of an operation about to be done; throws when it fails it.
+  void Announce(const FileOperationEvent& operation) {
+    if (observer_ != nullptr) observer_->Before(operation);
+  }
+
  private:
   std::string working_dir_;
   DriveLookup drives_;
+  FileOperationObserver* observer_;
   std::set<OpenHandle*> open_;
 };
 
@@ -105,8 +116,7 @@ class InputFile : public OpenHandle {
 
  private:
   FileSystem& fs_;
-  std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<ObservedFile> file_;
   std::uint64_t read_ = 0;                 // bytes taken by Read so far
   std::uint64_t read_limit_ = UINT64_MAX;  // where Read stops
 };
@@ -130,12 +140,11 @@ class ReplacementFile : public OpenHandle {
   void Abandon() override;
 
  private:
-  void Flush();
   FileSystem& fs_;
   std::string target_;
   std::string temp_;
-  std::string buffer_;
-  int fd_ = -1;
+  std::unique_ptr<ObservedFile> file_;
+  std::unique_ptr<BufferedWriter> writer_;
 };
 
 // A file open for appending by the append rule: created empty when missing; writing
@@ -157,11 +166,9 @@ class AppendFile : public OpenHandle {
   void Abandon() override;
 
  private:
-  void Flush();
   FileSystem& fs_;
-  std::string path_;
-  std::string buffer_;
-  int fd_ = -1;
+  std::unique_ptr<ObservedFile> file_;
+  std::unique_ptr<BufferedWriter> writer_;
 };
 
 // An exclusive whole-file lock on a file of the working directory, created empty when
@@ -177,15 +184,8 @@ class LockFile {
   LockFile& operator=(const LockFile&) = delete;
 
  private:
-  explicit LockFile(int fd) : fd_(fd) {}
-  int fd_;
+  explicit LockFile(std::unique_ptr<ObservedFile> file);
+  std::unique_ptr<ObservedFile> file_;
 };
-
-// Test seam: the n-th file operation (open, read, write, flush, rename, close) counted
-// from this call fails with `kind`; n = 0 turns injection off. Either way the count of
-// operations starts again from zero.
-void InjectFileFault(long n, FailureKind kind);
-// File operations counted since the last InjectFileFault.
-long FileOperationCount();
 
 }  // namespace quorvane

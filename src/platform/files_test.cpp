@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/file_faults.h"
 
 namespace quorvane {
 namespace {
 
 using namespace std::string_view_literals;
 using quorvane::testing::Bytes;
+using quorvane::testing::FaultAt;
 
 void Put(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -114,10 +116,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(wd_.c_str(), 0777), 0);
   }
 
-  void TearDown() override {
-    InjectFileFault(0, FailureKind::kOther);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::string At(const std::string& relative) const { return wd_ + "/" + relative; }
 
@@ -548,6 +547,66 @@ void SmallRun(FileSystem& fs) {
   }
 }
 
+// Writes down every operation as "<kind> <file name>", then "@<offset> <bytes>" for a
+// write, "to <size>" for a truncate, "-> <name>" for a rename, and a "*" after the kind
+// of a clean-up operation.
+class OperationLog : public FileOperationObserver {
+ public:
+  void Before(const FileOperationEvent& operation) override {
+    std::string line = FileOperationName(operation.kind);
+    if (!operation.may_fail) line += "*";
+    line += " " + std::filesystem::path(std::string(operation.path)).filename().string();
+    if (operation.kind == FileOperation::kWrite) {
+      line += " @" + std::to_string(operation.offset) + " " + std::string(operation.bytes);
+    }
+    if (operation.kind == FileOperation::kTruncate) {
+      line += " to " + std::to_string(operation.offset);
+    }
+    if (operation.kind == FileOperation::kRename) {
+      line += " -> " + std::filesystem::path(std::string(operation.target)).filename().string();
+    }
+    lines.push_back(line);
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
+  Put(At("in.txt"), "input");
+  Put(At("Quorvane.dat"), "old");
+  Put(At("notify.bbs"), Bytes("log{1A}stale"));
+  OperationLog log;
+  {
+    FileSystem fs(wd_, EnvironmentDrives(), &log);
+    SmallRun(fs);
+    ReplacementFile abandoned(fs, "LastTen.ans");
+    abandoned.Write("never committed");
+  }
+  const std::string temp = "Quorvane.dat." + std::to_string(::getpid()) + ".tmp";
+  const std::string abandoned = "LastTen.ans." + std::to_string(::getpid()) + ".tmp";
+  const std::vector<std::string> expected = {
+      "open in.txt",
+      "read in.txt",
+      "close in.txt",
+      "remove* " + temp,
+      "create " + temp,
+      "write " + temp + " @0 new records",
+      "sync-file " + temp,
+      "close " + temp,
+      "rename " + temp + " -> Quorvane.dat",
+      "open notify.bbs",
+      "read notify.bbs",
+      "truncate notify.bbs to 3",
+      "write notify.bbs @3 notice",
+      "close notify.bbs",
+      "remove* " + abandoned,
+      "create " + abandoned,
+      "close* " + abandoned,
+      "remove* " + abandoned,
+  };
+  EXPECT_EQ(log.lines, expected);
+  EXPECT_EQ(Get(At("notify.bbs")), "lognotice");
+}
+
 TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
   auto prepare = [this] {
     Put(At("in.txt"), "input");
@@ -555,11 +614,13 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
     Put(At("notify.bbs"), "log");
   };
   prepare();
-  FileSystem fs(wd_);
-  InjectFileFault(0, FailureKind::kOther);
-  SmallRun(fs);
-  // open, read, close; open, write, flush, close, rename; open, read, write, close.
-  const long operations = FileOperationCount();
+  FaultAt counter;
+  {
+    FileSystem fs(wd_, EnvironmentDrives(), &counter);
+    SmallRun(fs);
+  }
+  // open, read, close; create, write, sync-file, close, rename; open, read, write, close.
+  const long operations = counter.count();
   EXPECT_EQ(operations, 12);
   const long rename = 8;
   const long last_close = 12;
@@ -570,10 +631,11 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
       std::string name = "operation " + std::to_string(n) +
                          (kind == FailureKind::kOther ? " kOther" : " kMissingFile");
       prepare();
-      InjectFileFault(n, kind);
+      FaultAt fault(n, kind);
+      FileSystem fs(wd_, EnvironmentDrives(), &fault);
       std::string outcome = Outcome([&] { SmallRun(fs); });
       EXPECT_EQ(outcome, kind == FailureKind::kOther ? "kOther" : "kMissingFile") << name;
-      EXPECT_EQ(FileOperationCount(), n) << name;
+      EXPECT_EQ(fault.count(), n) << name;
       fs.CloseAll();
       ASSERT_EQ(OpenDescriptors(), descriptors) << name;  // a kept descriptor could keep a lock
       EXPECT_FALSE(HasTemporary(wd_)) << name;
@@ -582,7 +644,8 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
     }
   }
   prepare();
-  InjectFileFault(operations + 1, FailureKind::kOther);
+  FaultAt beyond(operations + 1);
+  FileSystem fs(wd_, EnvironmentDrives(), &beyond);
   EXPECT_EQ(Outcome([&] { SmallRun(fs); }), "ok");
 }
 

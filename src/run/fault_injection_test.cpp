@@ -13,6 +13,7 @@
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/file_faults.h"
 
 namespace quorvane {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using testing::BbsDir;
 using testing::ConfigLines;
 using testing::DropLines;
+using testing::FaultAt;
 using testing::RunResult;
 
 const std::string kToday = "12/22/26";  // the date of testing::TestNow()
@@ -99,11 +101,6 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   for (const AppendedFile& file : kAppendedFiles) dir.Write(file.path, file.previous);
 }
 
-// Turns injection off however the iteration ends.
-struct InjectionOff {
-  ~InjectionOff() { InjectFileFault(0, FailureKind::kOther); }
-};
-
 std::map<std::string, std::string> Contents(const BbsDir& dir) {
   std::map<std::string, std::string> contents;
   for (const char* path : kReplacedFiles) contents[path] = dir.Read(path);
@@ -140,7 +137,6 @@ std::string_view ShownMessage(const RunResult& r, FailureKind kind) {
 }
 
 TEST(FaultInjection, EveryFailedOperationLosesNothing) {
-  InjectionOff off;
   static const FailureKind kKinds[] = {FailureKind::kMissingFile, FailureKind::kOther};
   for (const CallKind& kind : kCallKinds) {
     SCOPED_TRACE(kind.name);
@@ -151,9 +147,9 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
       BbsDir dir;
       Prepare(dir, kind);
       previous = Contents(dir);
-      InjectFileFault(0, FailureKind::kOther);
-      RunResult r = dir.Run();
-      operations = FileOperationCount();
+      FaultAt counter;
+      RunResult r = dir.Run(testing::TestNow(), 60000, &counter);
+      operations = counter.count();
       fault_free = Contents(dir);
       ASSERT_EQ(ShownMessage(r, FailureKind::kOther), "");
       ASSERT_EQ(ShownMessage(r, FailureKind::kMissingFile), "");
@@ -177,9 +173,9 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
         SCOPED_TRACE(::testing::Message() << "operation " << n << " failing as " << failure_name);
         BbsDir dir;
         Prepare(dir, kind);
-        InjectFileFault(n, failure);
-        RunResult r = dir.Run();
-        InjectFileFault(0, FailureKind::kOther);
+        FaultAt fault(n, failure);
+        RunResult r = dir.Run(testing::TestNow(), 60000, &fault);
+        ASSERT_EQ(fault.count(), n) << "the run went on after its failure";
 
         ASSERT_NE(ShownMessage(r, failure), "") << "row 20: " << r.RowText(20);
         ASSERT_EQ(TemporaryFiles(dir), std::vector<std::string>{});

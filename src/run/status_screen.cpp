@@ -12,9 +12,12 @@ constexpr int kYellow = 14;
 constexpr int kBrightWhite = 15;
 constexpr int kBlinkingRed = 20;
 
-constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Screens";     // 41
-constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";        // 38
-constexpr std::string_view kClosingLine = "Made to run once by your BBS after each call";  // 44
+// The banner's first two lines and its closing line, in the right part of the frame
+// (columns 33-78); the frame's border stays clear of them.
+constexpr std::string_view kBannerLine1 = "Last Callers, New Users and Event Screens";
+constexpr std::string_view kBannerLine2 = "Bulletins made fresh after every call.";
+constexpr std::string_view kClosingLine = "Made to run once by your BBS after each call";
+static_assert(kBannerLine1.size() == 41 && kBannerLine2.size() == 38 && kClosingLine.size() == 44);
 
 }  // namespace
 

@@ -124,10 +124,11 @@ void BbsDir::Setup(const ConfigLines& config, const DropLines& drop, const std::
   Write("TEMPLATE/DROP.RIP", "drop rip\r\n");
 }
 
-RunResult BbsDir::Run(ClockReading now, long lock_wait_ms) const {
+RunResult BbsDir::Run(ClockReading now, long lock_wait_ms, FileOperationObserver* observer) const {
   RunResult result;
   FixedClock clock(now);
-  FileSystem files(root_, [](char) { return std::string(); });
+  FileSystem files(
+      root_, [](char) { return std::string(); }, observer);
   RunQuorvane(RunPlatform{files, result.console, clock, std::chrono::milliseconds(lock_wait_ms)});
   return result;
 }

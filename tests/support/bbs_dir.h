@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_observer.h"
 
 namespace quorvane::testing {
 
@@ -103,8 +104,10 @@ class BbsDir {
   // `log`, TEMPLATE/ with six one-line templates.
   void Setup(const ConfigLines& config, const DropLines& drop, const std::string& log) const;
 
-  // One run in this directory, in-process, at `now`.
-  RunResult Run(ClockReading now = TestNow(), long lock_wait_ms = 60000) const;
+  // One run in this directory, in-process, at `now`; `observer`, when given, is told of
+  // every file operation of the run.
+  RunResult Run(ClockReading now = TestNow(), long lock_wait_ms = 60000,
+                FileOperationObserver* observer = nullptr) const;
 
  private:
   std::string root_;

@@ -1,0 +1,65 @@
+// The console half of the operating-system seam on POSIX systems: standard streams, the
+// terminal test, ending signals.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+
+namespace quorvane::os {
+namespace {
+
+void (*ending_signal_handler)(int) = nullptr;
+
+extern "C" void OnEndingSignal(int signal) {
+  if (ending_signal_handler != nullptr) ending_signal_handler(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+}  // namespace
+
+bool PrepareStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) {
+      int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd != -1 && null_fd != fd) {
+        ::dup2(null_fd, fd);
+        ::close(null_fd);
+      }
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  (void)WriteQuietly(FileHandle{STDOUT_FILENO}, bytes);
+}
+
+void CatchEndingSignals(void (*on_signal)(int signal)) {
+  ending_signal_handler = on_signal;
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  // A call the signal interrupts goes on where it was; while one ending signal is being
+  // handled, the others wait.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+void EndBySignal(int signal) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // only where the default action does not end the process
+}
+
+}  // namespace quorvane::os

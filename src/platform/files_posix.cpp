@@ -1,0 +1,263 @@
+// The file half of the operating-system seam on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/os.h"
+
+namespace quorvane::os {
+namespace {
+
+// Calls `call` again for as long as a signal interrupts it (-1 with EINTR): the one place
+// where interrupted calls are retried.
+template <typename Call>
+auto RetryInterrupted(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+// A call that failed; errno still holds its reason.
+[[noreturn]] void FailOs(const char* what, const std::string& path) {
+  Fail(FailureKind::kOther, std::string(what) + " " + path + ": " + std::strerror(errno));
+}
+
+int Descriptor(FileHandle file) { return static_cast<int>(file.native); }
+
+FileHandle Handle(int fd) { return FileHandle{fd}; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// Opens `path` without waiting on whatever it is, then keeps it only if it is a regular
+// file, in blocking mode again. A FIFO, a device or a socket would make a read or write
+// wait for another party, or never end.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = RetryInterrupted([&] { return ::open(path.c_str(), flags | O_NONBLOCK, mode); });
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    FailOs("cannot look up", path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Fail(FailureKind::kOther, path + " is not a regular file");
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    FailOs("cannot open", path);
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileInfo Inspect(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return FileInfo{};
+    FailOs("cannot look up", path);
+  }
+  FileInfo info;
+  info.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+              : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                    : FileKind::kOther;
+  info.writable = (st.st_mode & 0222) != 0;
+  info.permissions = st.st_mode & 07777;
+  return info;
+}
+
+std::string FindEntry(const std::string& dir, const std::string& name) {
+  struct stat st;
+  std::string exact = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+  if (::stat(exact.c_str(), &st) == 0) return name;
+  if (errno != ENOENT) FailOs("cannot look up", exact);
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) FailOs("cannot read directory", dir);
+  std::string found;
+  bool any = false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (SameIgnoringCase(candidate, name) && (!any || candidate < found)) {
+      found = candidate;
+      any = true;
+    }
+  }
+  int read_error = errno;
+  ::closedir(listing);
+  if (read_error != 0) {
+    errno = read_error;
+    FailOs("cannot read directory", dir);
+  }
+  return found;
+}
+
+std::string DriveRoot(char) { return "/"; }
+
+std::string RootDirectory() { return "/"; }
+
+bool HasUncShares() { return false; }
+
+std::string UncShareRoot(const std::string& server, const std::string& share) {
+  return "/" + server + "/" + share;
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+FileHandle OpenForReading(const std::string& path) {
+  int fd = OpenRegular(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailOs("cannot open", path);
+  return Handle(fd);
+}
+
+FileHandle CreateNew(const std::string& path) {
+  int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) FailOs("cannot create", path);
+  return Handle(fd);
+}
+
+FileHandle OpenForAppending(const std::string& path, bool* created) {
+  // O_APPEND: once the file is cut where the append rule says, its end is the write
+  // position, and the lock keeps it there until the file is closed.
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC;
+  int fd = OpenRegular(path, flags);
+  *created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = OpenRegular(path, flags | O_CREAT, 0666);
+    *created = true;
+  }
+  if (fd < 0) FailOs("cannot open", path);
+  return Handle(fd);
+}
+
+size_t Read(FileHandle file, char* buffer, size_t n, const std::string& path) {
+  ssize_t got = RetryInterrupted([&] { return ::read(Descriptor(file), buffer, n); });
+  if (got < 0) FailOs("cannot read", path);
+  return static_cast<size_t>(got);
+}
+
+size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, size_t n,
+              const std::string& path) {
+  size_t total = 0;
+  while (total < n) {
+    ssize_t got = RetryInterrupted([&] {
+      return ::pread(Descriptor(file), buffer + total, n - total,
+                     static_cast<off_t>(offset + total));
+    });
+    if (got < 0) FailOs("cannot read", path);
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+void WriteAll(FileHandle file, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t n =
+        RetryInterrupted([&] { return ::write(Descriptor(file), bytes.data(), bytes.size()); });
+    if (n < 0) FailOs("cannot write", path);
+    if (n == 0) Fail(FailureKind::kOther, "cannot write " + path + ": nothing was written");
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool WriteQuietly(FileHandle file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n =
+        RetryInterrupted([&] { return ::write(Descriptor(file), bytes.data(), bytes.size()); });
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::uint64_t Size(FileHandle file, const std::string& path) {
+  struct stat st;
+  if (::fstat(Descriptor(file), &st) != 0) FailOs("cannot look up", path);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void Truncate(FileHandle file, std::uint64_t size, const std::string& path) {
+  if (RetryInterrupted([&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(size)); }) !=
+      0) {
+    FailOs("cannot cut", path);
+  }
+}
+
+void Sync(FileHandle file, const std::string& path) {
+  if (RetryInterrupted([&] { return ::fsync(Descriptor(file)); }) != 0) FailOs("cannot sync", path);
+}
+
+void CopyPermissionsQuietly(FileHandle file, const FileInfo& like) {
+  (void)::fchmod(Descriptor(file), static_cast<mode_t>(like.permissions));
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = RetryInterrupted(
+      [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+  if (fd < 0) FailOs("cannot open directory", dir);
+  int synced = RetryInterrupted([&] { return ::fsync(fd); });
+  int error = errno;
+  ::close(fd);
+  // A file system that cannot sync a directory has nothing more to give.
+  if (synced != 0 && error != EINVAL && error != ENOTSUP && error != EOPNOTSUPP) {
+    errno = error;
+    FailOs("cannot sync directory", dir);
+  }
+}
+
+void Lock(FileHandle file, const std::string& path) {
+  if (RetryInterrupted([&] { return ::flock(Descriptor(file), LOCK_EX); }) != 0) {
+    FailOs("cannot lock", path);
+  }
+}
+
+bool TryLock(FileHandle file, const std::string& path) {
+  if (RetryInterrupted([&] { return ::flock(Descriptor(file), LOCK_EX | LOCK_NB); }) == 0) {
+    return true;
+  }
+  if (errno == EWOULDBLOCK) return false;
+  FailOs("cannot lock", path);
+}
+
+void Close(FileHandle& file, const std::string& path) {
+  int fd = Descriptor(file);
+  file = FileHandle{};
+  // The descriptor is gone even when close reports EINTR (Linux), so it is not retried.
+  if (::close(fd) != 0 && errno != EINTR) FailOs("cannot close", path);
+}
+
+void CloseQuietly(FileHandle& file) {
+  if (file.is_open()) ::close(Descriptor(file));
+  file = FileHandle{};
+}
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) FailOs("cannot rename into", to);
+}
+
+bool RemoveQuietly(const char* path) { return ::unlink(path) == 0; }
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+}  // namespace quorvane::os

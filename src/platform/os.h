@@ -1,0 +1,153 @@
+// The seam to the operating system: the calls each port of the platform layer implements.
+//
+// Code above src/platform/ reaches the operating system only through the platform's
+// classes (FileSystem and its files, Console, Clock), and they reach it only through the
+// functions declared here. Each operating system implements all of them in files of its
+// own, picked by the build from their suffix (never by #ifdef in code that uses them):
+//
+//   files_posix.cpp    files_windows.cpp    files, directory entries, locks, the process id
+//   console_posix.cpp  console_windows.cpp  standard streams, the terminal, ending signals
+//   clock_posix.cpp    clock_windows.cpp    local time
+//
+// The rules themselves are portable and live over this seam: DOS path parsing
+// (dos_path.cpp), path resolution from the working directory and the drives, the file
+// classes with their one buffered writer, the append rule, temporary file names, the
+// order of a replacement's steps, the operation observer (files.cpp), the console grid
+// and its snapshot (console.cpp).
+//
+// For every function: paths are host paths as the resolver builds them (components joined
+// with "/"); a failure throws RunFailure with FailureKind::kOther and a detail naming the
+// call, the path and the system's reason; a call interrupted by a signal is retried and
+// never reported; the functions named ...Quietly never throw and report nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace quorvane::os {
+
+// ---- files ----
+
+// An open file of the operating system: a POSIX descriptor, or a Windows HANDLE's value.
+struct FileHandle {
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t native = kClosed;
+  bool is_open() const { return native != kClosed; }
+};
+
+enum class FileKind { kMissing, kRegular, kDirectory, kOther };
+
+// What the directory entry at a path names, links followed.
+struct FileInfo {
+  FileKind kind = FileKind::kMissing;
+  // Whether any write permission is granted (POSIX: mode & 0222; Windows: no read-only
+  // attribute). Judged from the bits alone, so it holds for root too.
+  bool writable = false;
+  // The permission bits, for a replacement to keep those of the file it replaces.
+  std::uint32_t permissions = 0;
+};
+
+// FileKind::kMissing when nothing is there; throws for any other failure to look.
+FileInfo Inspect(const std::string& path);
+
+// The name of the entry of directory `dir` that `name` names: `name` itself when such an
+// entry exists, else, where the file system tells letter case apart, the first entry in
+// byte order equal to `name` with ASCII letters folded. Empty when there is none. Throws
+// when `dir` cannot be read.
+std::string FindEntry(const std::string& dir, const std::string& name);
+
+// Where paths start: the root directory of drive `letter` (upper-case) when no drive
+// folder is configured for it (POSIX: "/"), the root of a path that starts with a separator
+// (POSIX: "/"), and whether a path that starts with two separators names a UNC share.
+std::string DriveRoot(char letter);
+std::string RootDirectory();
+bool HasUncShares();
+// The directory a UNC share stands for (only called where HasUncShares()).
+std::string UncShareRoot(const std::string& server, const std::string& share);
+// Whether `path` is absolute; a relative drive folder is taken from the working directory.
+bool IsAbsolute(const std::string& path);
+
+// Every open refuses, without waiting, an entry that is not a regular file (a FIFO, a
+// device, a socket): a non-blocking open, a look at what was opened, and blocking mode
+// again for a regular file. Opened handles are not inherited by child processes.
+
+// An existing file, for reading.
+FileHandle OpenForReading(const std::string& path);
+// A new file for writing, which must not exist yet (the temporary file of a replacement).
+FileHandle CreateNew(const std::string& path);
+// A file for reading and appending, created empty when missing: every write goes to its
+// end. `*created` tells whether this call created it.
+FileHandle OpenForAppending(const std::string& path, bool* created);
+
+// One read from the current position: up to `n` bytes, 0 only at the end of the file.
+size_t Read(FileHandle file, char* buffer, size_t n, const std::string& path);
+// Up to `n` bytes from `offset`, as many as the file has there (0 past its end); the
+// current position does not move.
+size_t ReadAt(FileHandle file, std::uint64_t offset, char* buffer, size_t n,
+              const std::string& path);
+// Writes all of `bytes` at the current position (at the end for an appended file).
+void WriteAll(FileHandle file, std::string_view bytes, const std::string& path);
+// Writes what it can of `bytes`; false when not all of it went out.
+bool WriteQuietly(FileHandle file, std::string_view bytes);
+std::uint64_t Size(FileHandle file, const std::string& path);
+void Truncate(FileHandle file, std::uint64_t size, const std::string& path);
+// Flushes the file's data and size to the disk (fsync; FlushFileBuffers).
+void Sync(FileHandle file, const std::string& path);
+// Gives the file the permissions of another one, as far as the file system allows.
+void CopyPermissionsQuietly(FileHandle file, const FileInfo& like);
+
+// Flushes the entries of directory `dir` to the disk, so that files created in it and
+// renamed into it are there after a power cut. A file system that cannot sync a directory
+// (POSIX: EINVAL, ENOTSUP from fsync, as on some network mounts) is no failure; any other
+// failure is. (Windows: where write-through moves and flushed files make this needless,
+// it does nothing.)
+void SyncDirectory(const std::string& dir);
+
+// Exclusive whole-file locks between processes, advisory (POSIX: flock; Windows:
+// LockFileEx on one byte far past any data). Released when the file is closed.
+void Lock(FileHandle file, const std::string& path);     // waits for it
+bool TryLock(FileHandle file, const std::string& path);  // false when another holds it
+
+// Closes the file; it is closed, and `file` is closed, even when this throws.
+void Close(FileHandle& file, const std::string& path);
+void CloseQuietly(FileHandle& file);
+
+// Renames `from` over `to` in one step: `to` is the old file or the new one, never
+// missing (POSIX: rename; Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH, retried while another process holds `to` open).
+void RenameReplacing(const std::string& from, const std::string& to);
+// Removes a file; false when it could not be (or was not there). Safe in a signal handler.
+bool RemoveQuietly(const char* path);
+
+// The process's id, which keeps the temporary files of two runs apart.
+long ProcessId();
+
+// ---- console ----
+
+// Makes sure standard input, output and error are open (on the null device where they
+// were closed), so that no file the run opens takes their place and receives the
+// console's output, and keeps a closed pipe on the output from ending the run. Returns
+// whether standard output is a terminal (which then takes UTF-8 and ANSI sequences).
+bool PrepareStandardStreams();
+// Writes to standard output as far as it goes. Safe in a signal handler.
+void WriteStandardOutput(std::string_view bytes);
+
+// Ending signals: SIGTERM, SIGINT and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
+// and close events). From this call on, each one that arrives calls `on_signal` with its
+// number, in a signal handler (Windows: on the handler's thread), which may only use calls
+// that are safe there.
+void CatchEndingSignals(void (*on_signal)(int signal));
+// Ends the process as `signal`'s default action does (POSIX: the default disposition
+// restored and the signal raised again, so the parent sees it). Safe in a signal handler.
+[[noreturn]] void EndBySignal(int signal);
+
+// ---- clock ----
+
+// The local date and time now.
+ClockReading LocalTime();
+
+}  // namespace quorvane::os
