@@ -141,5 +141,30 @@ TEST(Binary, ControlBytesOfCallerTextAreShownAsGlyphs) {
   EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
 }
 
+// With no standard streams at all, or a pipe that nobody reads, the run still does all its
+// work, and no file it opens takes the place of standard output.
+TEST(Binary, OutputWithNowhereToGoNeverEndsTheRun) {
+  for (testing::BrokenOutput how :
+       {testing::BrokenOutput::kNoStandardStreams, testing::BrokenOutput::kClosedPipe}) {
+    SCOPED_TRACE(how == testing::BrokenOutput::kClosedPipe ? "closed pipe" : "no streams");
+    BbsDir dir;
+    dir.Setup(ConfigLines(), DropLines(),
+              testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7) +
+                  testing::KnownCallerEntry("JOHN DOE", testing::LogDate(1), 1));
+    const testing::ProgramEnd end = testing::RunWithBrokenOutput(QUORVANE_BINARY, dir.root(), how);
+    EXPECT_TRUE(end.ExitedWith(0)) << end;
+    const std::string history = dir.Read("Quorvane.dat");
+    EXPECT_EQ(history.size(), 560u);
+    EXPECT_EQ(history.substr(0, 8), "JOHN DOE");
+    for (const char* screen :
+         {"SCREENS/LASTTEN.ans", "SCREENS/LASTTEN.bbs", "SCREENS/LASTTEN.rip"}) {
+      EXPECT_TRUE(dir.Exists(screen)) << screen;
+    }
+    for (const auto& [name, bytes] : dir.Snapshot()) {
+      EXPECT_EQ(bytes.find("Please wait"), std::string::npos) << name << " holds console text";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -58,4 +58,9 @@ struct ProgramOutput {
 };
 ProgramOutput RunProgram(const std::string& binary, const std::string& dir);
 
+// A whole run whose output has nowhere to go: it starts with no standard input, output
+// and error at all, or with standard output a pipe that nobody reads any more.
+enum class BrokenOutput { kNoStandardStreams, kClosedPipe };
+ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir, BrokenOutput how);
+
 }  // namespace quorvane::testing

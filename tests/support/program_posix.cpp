@@ -104,4 +104,31 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
   return out;
 }
 
+ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir,
+                               BrokenOutput how) {
+  const std::string program = ProgramPath(binary);
+  int pipe_fds[2] = {-1, -1};
+  if (how == BrokenOutput::kClosedPipe) {
+    if (pipe(pipe_fds) != 0) return ProgramEnd{};
+    close(pipe_fds[0]);  // nobody reads: a write gets EPIPE (and SIGPIPE)
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (how == BrokenOutput::kClosedPipe) {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+      close(pipe_fds[1]);
+    } else {
+      close(STDIN_FILENO);
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
+    }
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  Process process{pid, -1};
+  return WaitFor(process);
+}
+
 }  // namespace quorvane::testing

@@ -146,4 +146,31 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
   return out;
 }
 
+ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir,
+                               BrokenOutput how) {
+  const std::wstring program = ProgramPath(binary).wstring();
+  std::wstring command = L"\"" + program + L"\"";
+  HANDLE write_end = nullptr;
+  if (how == BrokenOutput::kClosedPipe) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ProgramEnd{};
+    CloseHandle(read_end);  // nobody reads: a write fails with ERROR_NO_DATA
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // none given, or only the pipe
+  startup.hStdOutput = write_end;
+  PROCESS_INFORMATION info{};
+  const std::wstring directory = Wide(dir);
+  BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                DETACHED_PROCESS, nullptr, directory.c_str(), &startup, &info);
+  if (write_end != nullptr) CloseHandle(write_end);
+  if (!started) return ProgramEnd{};
+  CloseHandle(info.hThread);
+  Process process{static_cast<long>(info.dwProcessId),
+                  reinterpret_cast<std::intptr_t>(info.hProcess)};
+  return WaitFor(process);
+}
+
 }  // namespace quorvane::testing
