@@ -88,3 +88,11 @@ windows-build: windows-wine
 windows: windows-build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
+
+# The example day and a set of bad-input calls, played by the native program and by
+# quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
+.PHONY: windows-demo-compare
+
+windows-demo-compare: build windows-build
+	faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
+	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status

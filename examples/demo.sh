@@ -5,6 +5,9 @@
 #
 #   examples/demo.sh [BUILD_DIR]      (default: build; `make demo` passes it)
 #
+# BUILD_DIR may also be a Windows build (build-windows, `make windows`): quorvane.exe then
+# runs under wine.
+#
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
 # no such folder, and keeping it aside leaves the file listings to what the BBS and
@@ -21,7 +24,12 @@ if [[ ! -d $build_arg ]]; then
 fi
 build=$(cd "$build_arg" && pwd)
 program="$build/quorvane"
-if [[ ! -x $program ]]; then
+launcher=()
+if [[ ! -x $program && -f $build/quorvane.exe ]]; then
+  # A Windows build (make windows): the program runs under wine, in that build's prefix.
+  program="$build/quorvane.exe"
+  launcher=(env "WINEPREFIX=$build/wine" WINEDEBUG=-all wine)
+elif [[ ! -x $program ]]; then
   echo "demo: $program not found (run: make build)" >&2
   exit 1
 fi
@@ -78,11 +86,11 @@ for dir in "${call_dirs[@]}"; do
   status=0
   if ((n < count)); then
     printf '===== call %d of %d: %s =====\n' "$n" "$count" "$name" >>"$runs_log"
-    (cd "$bbs" && "$program") >>"$runs_log" 2>&1 || status=$?
+    (cd "$bbs" && "${launcher[@]}" "$program") >>"$runs_log" 2>&1 || status=$?
     printf '\n' >>"$runs_log"
   else
     printf '\n===== call %d of %d: %s =====\n' "$n" "$count" "$name"
-    (cd "$bbs" && "$program") || status=$?
+    (cd "$bbs" && "${launcher[@]}" "$program") || status=$?
     printf '\n'
   fi
   if ((status != 0)); then
