@@ -1,6 +1,6 @@
-// The real program killed outright (SIGKILL; TerminateProcess on Windows) at random points
-// of its run: the histories and the bulletins are always whole, a left-over temporary file
-// is never taken for a result, and the next run goes through as if nothing had happened.
+// The real program killed outright (SIGKILL; TerminateProcess on Windows) at random points of its
+// run: the histories and the bulletins are always whole, a left-over temporary file is never taken
+// for a result, and the next run goes through as if nothing had happened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +23,7 @@ using testing::BbsDir;
 using testing::Bytes;
 using testing::ConfigLines;
 using testing::DropLines;
-using testing::Kill;
+using testing::Ending;
 using testing::LogDate;
 using testing::Process;
 using testing::ProgramEnd;
@@ -34,6 +34,7 @@ using testing::WaitFor;
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
 constexpr int kRounds = 40;
+constexpr int kSignalRounds = 24;
 
 // The carried-over bytes: a pattern whose period (251) lines up with no record length.
 std::string CarriedPattern(unsigned char seed) {
@@ -88,7 +89,12 @@ struct Screen {
   std::string last_line;
 };
 
-TEST(KillTest, KilledRunsLeaveWholeFiles) {
+// Rounds of a killed run followed by a normal one. Each round's run gets the next of
+// `endings`. SIGKILL (TerminateProcess on Windows) cannot be caught, so such a run may leave a
+// temporary file behind; an ending signal (SIGTERM, SIGINT, SIGHUP) is held while an append or a
+// rename is in flight, removes the temporary file, and ends the run by that signal, so its appends
+// are whole too and nothing is left behind.
+void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
   BbsDir dir;
   ConfigLines config;
   DropLines drop;
@@ -124,6 +130,8 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
   const char* const appended[] = {"SCREENS/215.ans", "SCREENS/215.bbs", "SCREENS/215.rip",
                                   "SCREENS/SYSOP.ans", "SCREENS/SYSOP.bbs"};
   const std::string output = dir.Path("run-output.txt");
+  // What one whole run adds to each appended file (its template copy or its notice).
+  std::vector<std::string> whole_addition(std::size(appended));
 
   // How long the program takes, measured on the normal runs; each round's kill falls
   // within the length of the run before it.
@@ -155,11 +163,12 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
       const std::string now = dir.Read(appended[i]);
       ASSERT_GT(now.size(), appended_before[i].size()) << appended[i];
       ASSERT_TRUE(now.starts_with(appended_before[i])) << appended[i];
+      whole_addition[i] = now.substr(appended_before[i].size());
     }
   };
 
   normal_run(-1);
-  if (HasFatalFailure()) return;
+  if (::testing::Test::HasFatalFailure()) return;
   std::chrono::steady_clock::duration total_run_length{};
 
   std::mt19937 random(20261222);
@@ -168,20 +177,22 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
   int finished_first = 0;
   int left_temporary = 0;
   int histories_shifted = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
+    const Ending ending = endings[static_cast<size_t>(round) % endings.size()];
     SCOPED_TRACE(::testing::Message() << "round " << round);
     std::vector<std::string> appended_before;
     for (const char* path : appended) appended_before.push_back(dir.Read(path));
 
     // The kills are spread over the whole length of a run, a stretch of it a round.
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
-        run_length * ((round + within(random)) / kRounds));
+        run_length * ((round + within(random)) / rounds));
     const std::string from = set_town("Killed run " + std::to_string(round));
     Process run = StartProgram(QUORVANE_BINARY, dir.root());
     std::this_thread::sleep_for(delay);
-    Kill(run);
+    End(run, ending);
     const ProgramEnd end = WaitFor(run);
-    if (end.killed) {
+    if (end.ended_by) {
+      ASSERT_EQ(*end.ended_by, ending) << end;
       ++killed;
     } else {
       ASSERT_TRUE(end.ExitedWith(0)) << end;
@@ -200,27 +211,49 @@ TEST(KillTest, KilledRunsLeaveWholeFiles) {
       ASSERT_TRUE(now.ends_with(screen.last_line)) << screen.path << " is cut short";
     }
     for (size_t i = 0; i < std::size(appended); ++i) {
-      ASSERT_TRUE(dir.Read(appended[i]).starts_with(appended_before[i])) << appended[i];
+      const std::string now = dir.Read(appended[i]);
+      ASSERT_TRUE(now.starts_with(appended_before[i])) << appended[i];
+      if (ending == Ending::kKill || now == appended_before[i]) continue;
+      // A copy is the template's bytes every time; a notice differs only in its values.
+      const std::string added = now.substr(appended_before[i].size());
+      const std::string& whole = whole_addition[i];
+      if (std::string(appended[i]).find("SYSOP") == std::string::npos) {
+        ASSERT_EQ(added, whole) << appended[i] << " holds a partial copy";
+      } else {
+        ASSERT_TRUE(added.starts_with(whole.substr(0, 40)) &&
+                    added.ends_with(whole.substr(whole.size() - 40)))
+            << appended[i] << " holds a partial notice";
+      }
     }
     const std::vector<std::string> temporaries = TemporaryFiles(dir.root());
     if (!temporaries.empty()) ++left_temporary;
+    if (ending != Ending::kKill) {
+      ASSERT_EQ(temporaries, std::vector<std::string>{}) << "an ending signal left them";
+    }
 
     // The next run goes through with whatever the killed one left behind.
     normal_run(round);
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
     total_run_length += run_length;
     for (const std::string& path : temporaries) std::filesystem::remove(path);
   }
-  std::cout << "[ kill     ] " << kRounds << " rounds, a normal run taking "
+  std::cout << "[ kill     ] " << rounds << " rounds, a normal run taking "
             << std::chrono::duration_cast<std::chrono::milliseconds>(total_run_length).count() /
-                   kRounds
+                   rounds
             << " ms on average: " << killed << " killed, " << finished_first
             << " finished before the kill, " << left_temporary
             << " left a temporary file (killed mid-write), " << histories_shifted
             << " history files already replaced when killed\n";
-  RecordProperty("rounds", kRounds);
-  RecordProperty("killed", killed);
-  RecordProperty("left_temporary", left_temporary);
+  ::testing::Test::RecordProperty("rounds", rounds);
+  ::testing::Test::RecordProperty("killed", killed);
+  ::testing::Test::RecordProperty("left_temporary", left_temporary);
+}
+
+TEST(KillTest, KilledRunsLeaveWholeFiles) { KillAtRandomPoints({Ending::kKill}, kRounds); }
+
+TEST(KillTest, EndingSignalsLeaveWholeFilesAndNoTemporary) {
+  if (!testing::CanEnd(Ending::kTerminate)) GTEST_SKIP() << "no ending signals can be sent here";
+  KillAtRandomPoints({Ending::kTerminate, Ending::kInterrupt, Ending::kHangUp}, kSignalRounds);
 }
 
 }  // namespace

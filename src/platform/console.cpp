@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ending_signals.h"
 #include "platform/os.h"
 
 namespace quorvane {
@@ -133,34 +134,83 @@ std::string Console::RowText(int row) const {
 
 std::string Console::Snapshot() const {
   std::string out;
-  std::string pending_rows;  // empty rows held back until a later row has text
+  SnapshotTo(
+      [](void* text, std::string_view piece) { static_cast<std::string*>(text)->append(piece); },
+      &out);
+  return out;
+}
+
+void Console::SnapshotTo(void (*sink)(void* context, std::string_view piece), void* context) const {
+  int empty_rows = 0;  // held back until a later row has text
   for (int r = 1; r <= kRows; ++r) {
     int last = kColumns;
     while (last >= 1 && (At(r, last).byte == ' ' || At(r, last).byte == 0)) --last;
-    std::string line;
-    for (int c = 1; c <= last; ++c) line += Cp437Glyph(At(r, c).byte);
-    if (line.empty()) {
-      pending_rows += "\n";
-    } else {
-      out += pending_rows;
-      pending_rows.clear();
-      out += line;
-      out += "\n";
+    if (last == 0) {
+      ++empty_rows;
+      continue;
     }
+    for (; empty_rows > 0; --empty_rows) sink(context, "\n");
+    for (int c = 1; c <= last; ++c) sink(context, Cp437Glyph(At(r, c).byte));
+    sink(context, "\n");
   }
-  return out;
 }
+
+namespace {
+
+// Standard output through a buffer of its own, for printing without allocating.
+class StandardOutputBuffer {
+ public:
+  static void Put(void* self, std::string_view piece) {
+    static_cast<StandardOutputBuffer*>(self)->Append(piece);
+  }
+  void Append(std::string_view piece) {
+    if (used_ + piece.size() > sizeof bytes_) Flush();
+    if (piece.size() > sizeof bytes_) {
+      os::WriteStandardOutput(piece);
+      return;
+    }
+    for (char c : piece) bytes_[used_++] = c;
+  }
+  void Flush() {
+    os::WriteStandardOutput(std::string_view(bytes_, used_));
+    used_ = 0;
+  }
+
+ private:
+  char bytes_[4096];
+  size_t used_ = 0;
+};
+
+// The console whose Finish is the process's last words at an ending signal.
+std::atomic<ProcessConsole*> process_console{nullptr};
+
+void LastWords() {
+  if (ProcessConsole* console = process_console.load()) console->Finish();
+}
+
+}  // namespace
 
 ProcessConsole::ProcessConsole()
     : terminal_(os::PrepareStandardStreams()),
       console_(terminal_ ? std::function<void(std::string_view)>(os::WriteStandardOutput)
-                         : std::function<void(std::string_view)>()) {}
+                         : std::function<void(std::string_view)>()) {
+  process_console.store(this);
+  CatchEndingSignals(LastWords);
+}
 
+ProcessConsole::~ProcessConsole() { process_console.store(nullptr); }
+
+// Also runs in a signal handler (as the last words), so it allocates nothing. A signal
+// that comes while the snapshot is printed waits for it.
 void ProcessConsole::Finish() {
+  EndingSignalHold hold;
+  if (finished_.exchange(true)) return;
   if (terminal_) {
     console_.Finish();
   } else {
-    os::WriteStandardOutput(console_.Snapshot());
+    StandardOutputBuffer out;
+    console_.SnapshotTo(StandardOutputBuffer::Put, &out);
+    out.Flush();
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,9 @@ class Console {
   // Rows 1-25 as UTF-8, trailing spaces (0x20 and 0x00) of each row and trailing empty
   // rows left out, LF line ends.
   std::string Snapshot() const;
+  // The same snapshot handed to `sink` piece by piece, without allocating (so that it can
+  // be printed from a signal handler).
+  void SnapshotTo(void (*sink)(void* context, std::string_view piece), void* context) const;
 
  private:
   void Advance();
@@ -62,17 +66,22 @@ class Console {
 std::string_view Cp437Glyph(unsigned char byte);
 
 // Console output for the process: a live mirror on standard output when it is a
-// terminal, else the text snapshot printed when the run ends.
+// terminal, else the text snapshot printed when the run ends. It also catches the ending
+// signals (ending_signals.h), whose last words are its Finish.
 class ProcessConsole {
  public:
   ProcessConsole();
+  ~ProcessConsole();
+  ProcessConsole(const ProcessConsole&) = delete;
+  ProcessConsole& operator=(const ProcessConsole&) = delete;
   Console& console() { return console_; }
-  // Called at every end of the run.
+  // Called at every end of the run; only the first call does anything.
   void Finish();
 
  private:
   bool terminal_;
   Console console_;
+  std::atomic<bool> finished_{false};
 };
 
 }  // namespace quorvane

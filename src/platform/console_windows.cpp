@@ -207,26 +207,7 @@ void WriteConsoleQuietly(std::string_view bytes) {
   }
 }
 
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  int signal = 0;
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      signal = SIGINT;
-      break;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      signal = kHangup;
-      break;
-    default:
-      return FALSE;  // a user logging off: maybe not the one this run belongs to
-  }
-  if (ending_signal_handler != nullptr) ending_signal_handler(signal);
-  // The handler came back: an append or a rename is in flight, and the run ends as soon
-  // as it is done. Until then this thread must not return, as the system may end the
-  // process as soon as it does.
-  for (;;) Sleep(INFINITE);
-}
+BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -263,6 +244,25 @@ void WriteStandardOutput(std::string_view bytes) {
   } else {
     WriteFileQuietly(bytes);
   }
+}
+
+bool HandleConsoleEvent(unsigned long event) {
+  int signal = 0;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      signal = SIGINT;
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      signal = kHangup;
+      break;
+    default:
+      return false;
+  }
+  if (ending_signal_handler != nullptr) ending_signal_handler(signal);
+  // The system may end the process as soon as the handler returns: it never does.
+  for (;;) Sleep(INFINITE);
 }
 
 void CatchEndingSignals(void (*on_signal)(int signal)) {

@@ -43,4 +43,11 @@ class LegacyConsole {
   int count_ = 0;  // parameters begun
 };
 
+// What the console's control handler does with `event` (a CTRL_..._EVENT): Ctrl-C and
+// Ctrl-Break are SIGINT, closing the console and shutting down SIGHUP; each goes to the
+// handler CatchEndingSignals was given, and when that comes back (an append or a rename is
+// in flight, and the run ends as soon as it is done) this waits for the end. False, at
+// once, for any other event (a user logging off: maybe not the one this run belongs to).
+bool HandleConsoleEvent(unsigned long event);
+
 }  // namespace quorvane::os

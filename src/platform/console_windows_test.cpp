@@ -7,9 +7,14 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/ending_signals.h"
 
 namespace quorvane {
 namespace {
@@ -140,6 +145,79 @@ TEST(LegacyConsole, ResetGivesBackTheConsolesOwnAttributes) {
   EXPECT_EQ(screen.At(1, 3).attributes, FOREGROUND_BLUE | FOREGROUND_INTENSITY | BACKGROUND_BLUE);
   EXPECT_EQ(screen.At(1, 4).c, L'D');  // a sequence it does not carry out is dropped
   EXPECT_EQ(screen.At(7, 9).c, L'E');
+}
+
+// ---- the console's ending events ----
+
+// How a run ended by a console event ends on Windows.
+constexpr int kEndedByConsoleEvent = static_cast<int>(0xC000013A);
+
+void Say(const char* words) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), words, static_cast<DWORD>(strlen(words)), &written,
+            nullptr);
+}
+
+void LastWords() { Say("last words;"); }
+
+// The event comes on a thread of its own, as Windows delivers it.
+void SendEvent(DWORD event) {
+  std::thread([event] { os::HandleConsoleEvent(event); }).detach();
+}
+
+TEST(ConsoleEventsDeathTest, CtrlCCtrlBreakAndCloseEndTheRunWithItsLastWords) {
+  for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_SHUTDOWN_EVENT}) {
+    SCOPED_TRACE(event);
+    EXPECT_EXIT(
+        {
+          CatchEndingSignals(LastWords);
+          SendEvent(event);
+          std::this_thread::sleep_for(std::chrono::seconds(10));
+          Say("not ended;");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(kEndedByConsoleEvent), "^last words;$");
+  }
+}
+
+// An append or a rename in flight is done first: the event waits for the hold, and the run
+// ends as the hold ends, before anything else is begun.
+TEST(ConsoleEventsDeathTest, AnEventWaitsForTheHoldInForce) {
+  EXPECT_EXIT(
+      {
+        CatchEndingSignals(LastWords);
+        {
+          EndingSignalHold in_flight;
+          SendEvent(CTRL_C_EVENT);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          Say("done in flight;");
+        }
+        Say("went on;");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kEndedByConsoleEvent), "^done in flight;last words;$");
+}
+
+// An event that comes while the run is between holds ends it from the event's thread; a hold
+// the run takes meanwhile waits, so nothing is begun that the end could cut.
+TEST(ConsoleEventsDeathTest, AHoldTakenWhileTheRunEndsWaits) {
+  EXPECT_EXIT(
+      {
+        CatchEndingSignals([] {
+          LastWords();
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        SendEvent(CTRL_BREAK_EVENT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EndingSignalHold too_late;
+        Say("begun;");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kEndedByConsoleEvent), "^last words;$");
+}
+
+TEST(ConsoleEvents, LoggingOffIsNotAnEndingEvent) {
+  EXPECT_FALSE(os::HandleConsoleEvent(CTRL_LOGOFF_EVENT));
 }
 
 }  // namespace

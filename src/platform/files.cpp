@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/ending_signals.h"
 #include "platform/os.h"
 
 namespace quorvane {
@@ -264,15 +265,32 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
   FailOther("bad file name " + dos_path);  // not reached: the last component returns
 }
 
-// Fails when the existing file at `host_path` may not be written: a directory, or no
-// write permission bit at all (checked from the bits, so it holds for root too). Returns
-// what is there.
+// Fails when the existing file at `host_path` may not be written: a directory or anything
+// else that is not a regular file, or no write permission bit at all (checked from the
+// bits, so it holds for root too). Returns what is there.
 os::FileInfo CheckWritable(const std::string& host_path) {
   os::FileInfo info = os::Inspect(host_path);
   if (info.kind == os::FileKind::kMissing) return info;
   if (info.kind == os::FileKind::kDirectory) FailOther(host_path + " is a directory, not a file");
+  if (info.kind != os::FileKind::kRegular) FailOther(host_path + " is not a regular file");
   if (!info.writable) FailOther(host_path + " is read-only");
   return info;
+}
+
+// The directory a host path is in.
+std::string DirectoryOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
+
+// Makes the entries of the directory of `host_path` durable: a file created there, or
+// renamed into it, is then there after a power cut.
+void SyncDirectoryOf(FileSystem& fs, const std::string& host_path) {
+  const std::string dir = DirectoryOf(host_path);
+  fs.Announce(Event(FileOperation::kSyncDir, dir));
+  os::SyncDirectory(dir);
 }
 
 void Rename(FileSystem& fs, const std::string& from, const std::string& to) {
@@ -319,7 +337,8 @@ std::string FileSystem::ResolveForWrite(const std::string& dos_path) {
 
 bool FileSystem::Exists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
-  return found.exists && found.regular;
+  if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
+  return found.exists;
 }
 
 void FileSystem::CloseAll() {
@@ -373,8 +392,10 @@ void InputFile::Abandon() {
 // ---- ReplacementFile ----
 
 // The steps, each one announced: (remove a stale temporary of the same name,) create the
-// temporary, write, sync, close, rename over the target. The target stays as it was until
-// the rename, and the rename comes only after the new content is on disk.
+// temporary, write, sync, close, rename over the target, sync the target's directory. The
+// target stays as it was until the rename, the rename comes only after the new content is
+// on disk, and the run goes on only once the rename is on disk too. An ending signal
+// removes the temporary file, and waits while the rename is in flight.
 ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
     : fs_(fs), target_(fs.ResolveForWrite(dos_path)) {
   const os::FileInfo target = CheckWritable(target_);
@@ -382,7 +403,11 @@ ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
   file_ = std::make_unique<ObservedFile>(fs, temp_);
   // A temporary of this name can only be left from a killed run that had our pid.
   RemoveQuietly(fs_, temp_);
-  file_->CreateNew();
+  {
+    EndingSignalHold hold;
+    file_->CreateNew();
+    RemoveOnEndingSignal(temp_.c_str());
+  }
   // The new file keeps the permissions of the one it replaces; where the file system
   // cannot set them, the content still goes through.
   if (target.kind != os::FileKind::kMissing) file_->CopyPermissionsQuietly(target);
@@ -399,14 +424,22 @@ void ReplacementFile::Write(std::string_view bytes) {
 
 void ReplacementFile::Commit() {
   if (!file_->is_open()) FailOther("commit of closed replacement of " + target_);
+  bool renamed = false;
   try {
     writer_->Flush();
     file_->Sync();
     file_->Close();
+    EndingSignalHold hold;
     Rename(fs_, temp_, target_);
+    renamed = true;
+    ForgetOnEndingSignal(temp_.c_str());
+    SyncDirectoryOf(fs_, target_);
   } catch (...) {
     file_->CloseQuietly();
-    RemoveQuietly(fs_, temp_);
+    if (!renamed) {
+      RemoveQuietly(fs_, temp_);
+      ForgetOnEndingSignal(temp_.c_str());
+    }
     fs_.Unregister(this);
     throw;
   }
@@ -419,17 +452,21 @@ void ReplacementFile::Abandon() {
   file_->CloseQuietly();
   writer_->Discard();
   RemoveQuietly(fs_, temp_);
+  ForgetOnEndingSignal(temp_.c_str());
 }
 
 // ---- AppendFile ----
 
+// An append is durable before its lock is released: the file is synced, and its directory
+// too when the append created it. From the lock on, an ending signal waits for the close.
 AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
     : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveForWrite(dos_path))) {
   const bool exists = CheckWritable(file_->path()).kind != os::FileKind::kMissing;
-  file_->OpenForAppending(exists);
+  created_ = file_->OpenForAppending(exists);
   std::uint64_t end = 0;
   try {
     file_->Lock();
+    hold_ = std::make_unique<EndingSignalHold>();
     end = file_->Size();
     const size_t tail = end < kAppendTail ? static_cast<size_t>(end) : kAppendTail;
     if (tail > 0) {
@@ -443,6 +480,7 @@ AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
     }
   } catch (...) {
     file_->CloseQuietly();
+    hold_.reset();
     throw;
   }
   writer_ = std::make_unique<BufferedWriter>(*file_, end);
@@ -461,10 +499,15 @@ void AppendFile::Close() {
   fs_.Unregister(this);
   try {
     writer_->Flush();
+    file_->Sync();
+    if (created_) SyncDirectoryOf(fs_, file_->path());
   } catch (...) {
     file_->CloseQuietly();
+    hold_.reset();
     throw;
   }
+  // The hold ends once the lock is released, even when the close fails.
+  std::unique_ptr<EndingSignalHold> hold = std::move(hold_);
   file_->Close();
 }
 
@@ -475,6 +518,7 @@ void AppendFile::Abandon() {
   fs_.Unregister(this);
   if (writer_) writer_->FlushQuietly();
   file_->CloseQuietly();
+  hold_.reset();
 }
 
 // ---- LockFile ----

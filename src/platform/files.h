@@ -40,6 +40,7 @@ DriveLookup EnvironmentDrives();
 class FileSystem;
 class ObservedFile;
 class BufferedWriter;
+class EndingSignalHold;
 
 // Anything the file system must be able to close when the run ends.
 class OpenHandle {
@@ -71,7 +72,7 @@ class FileSystem {
   std::string ResolveForWrite(const std::string& dos_path);
 
   // Whether `dos_path` names an existing regular file (no failure for a missing one;
-  // kOther for a missing directory or a bad name).
+  // kOther for a missing directory, a bad name, or an entry that is not a regular file).
   bool Exists(const std::string& dos_path);
 
   // Closes every file still open. Safe to call at any time, any number of times.
@@ -123,8 +124,10 @@ class InputFile : public OpenHandle {
 
 // A whole-file replacement: the bytes go to a temporary file in the target's directory
 // (the target's name + "." + process id + ".tmp"), which Commit flushes to disk and
-// renames over the target. Until then the target keeps its previous content whole; a
-// replacement that is destroyed or abandoned uncommitted removes its temporary file.
+// renames over the target, then syncs the target's directory: once Commit returns, the new
+// content is there even after a power cut. Until the rename the target keeps its previous
+// content whole; a replacement that is destroyed or abandoned uncommitted removes its
+// temporary file, and so does an ending signal (ending_signals.h).
 class ReplacementFile : public OpenHandle {
  public:
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
@@ -135,7 +138,8 @@ class ReplacementFile : public OpenHandle {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Writes out, fsyncs, closes and renames the temporary file over the target.
+  // Writes out, syncs, closes and renames the temporary file over the target, then syncs
+  // the target's directory.
   void Commit();
   void Abandon() override;
 
@@ -151,7 +155,8 @@ class ReplacementFile : public OpenHandle {
 // starts at its end, or at the first Ctrl-Z among its last 128 bytes, where the file
 // is cut first. An exclusive lock on the file is held from before the write position
 // is found until the file is closed, so runs that append to one file at once never mix
-// their text.
+// their text. Close syncs the file (and its directory, when the append created it) before
+// the lock is released; an ending signal waits from the lock to the close.
 class AppendFile : public OpenHandle {
  public:
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
@@ -169,6 +174,8 @@ class AppendFile : public OpenHandle {
   FileSystem& fs_;
   std::unique_ptr<ObservedFile> file_;
   std::unique_ptr<BufferedWriter> writer_;
+  std::unique_ptr<EndingSignalHold> hold_;  // from the lock to the close
+  bool created_ = false;
 };
 
 // An exclusive whole-file lock on a file of the working directory, created empty when

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -497,6 +499,64 @@ TEST_F(FilesTest, LockFileRefusesADirectory) {
             "kOther");
 }
 
+// ---- what is not a regular file ----
+
+TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
+  // Each kind of entry made at `path`: a FIFO (no writer, no reader), a link to a device
+  // that never ends, a socket.
+  static const struct {
+    const char* name;
+    bool (*make)(const std::string& path);
+  } kinds[] = {
+      {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }},
+      {"character device",
+       [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }},
+      {"socket",
+       [](const std::string& path) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+         std::copy(path.begin(), path.end(), address.sun_path);
+         // The socket stays bound after its descriptor is closed; nothing listens.
+         bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+  };
+  static const struct {
+    const char* name;
+    void (*open)(FileSystem& fs);
+  } openers[] = {
+      {"read", [](FileSystem& fs) { InputFile in(fs, "Entry.dat"); }},
+      {"exists", [](FileSystem& fs) { (void)fs.Exists("entry.dat"); }},
+      {"replace", [](FileSystem& fs) { ReplacementFile out(fs, "ENTRY.DAT"); }},
+      {"append",
+       [](FileSystem& fs) {
+         AppendFile out(fs, "entry.dat");
+         out.Write("x");
+         out.Close();
+       }},
+      {"lock", [](FileSystem& fs) { LockFile::Acquire(fs, "entry.dat", std::chrono::seconds(1)); }},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& opener : openers) {
+      const std::string name = std::string(opener.name) + " of a " + kind.name;
+      std::filesystem::remove(At("entry.dat"));
+      ASSERT_TRUE(kind.make(At("entry.dat"))) << name;
+      // In a child with a watchdog of 30 s: a hung open is killed and fails the case.
+      int status = InChild([&] {
+        ::alarm(30);
+        FileSystem fs(wd_);
+        std::string outcome = Outcome([&] { opener.open(fs); });
+        return outcome == "kOther" ? 0 : 1;
+      });
+      EXPECT_EQ(status, 0) << name << (status == -1 ? ": hung" : ": not refused as kOther");
+      EXPECT_EQ(Names(wd_), std::vector<std::string>{"entry.dat"}) << name;
+    }
+  }
+}
+
 // ---- closing everything ----
 
 TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
@@ -578,6 +638,9 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
   {
     FileSystem fs(wd_, EnvironmentDrives(), &log);
     SmallRun(fs);
+    AppendFile created(fs, "New.ans");
+    created.Write("first");
+    created.Close();
     ReplacementFile abandoned(fs, "LastTen.ans");
     abandoned.Write("never committed");
   }
@@ -593,11 +656,18 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
       "sync-file " + temp,
       "close " + temp,
       "rename " + temp + " -> Quorvane.dat",
+      "sync-dir wd",
       "open notify.bbs",
       "read notify.bbs",
       "truncate notify.bbs to 3",
       "write notify.bbs @3 notice",
+      "sync-file notify.bbs",
       "close notify.bbs",
+      "create New.ans",
+      "write New.ans @0 first",
+      "sync-file New.ans",
+      "sync-dir wd",
+      "close New.ans",
       "remove* " + abandoned,
       "create " + abandoned,
       "close* " + abandoned,
@@ -619,11 +689,12 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
     FileSystem fs(wd_, EnvironmentDrives(), &counter);
     SmallRun(fs);
   }
-  // open, read, close; create, write, sync-file, close, rename; open, read, write, close.
+  // open, read, close; create, write, sync-file, close, rename, sync-dir; open, read,
+  // write, sync-file, close.
   const long operations = counter.count();
-  EXPECT_EQ(operations, 12);
+  EXPECT_EQ(operations, 14);
   const long rename = 8;
-  const long last_close = 12;
+  const long append_write = 12;
 
   size_t descriptors = OpenDescriptors();
   for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
@@ -640,7 +711,7 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
       ASSERT_EQ(OpenDescriptors(), descriptors) << name;  // a kept descriptor could keep a lock
       EXPECT_FALSE(HasTemporary(wd_)) << name;
       EXPECT_EQ(Get(At("Quorvane.dat")), n > rename ? "new records" : "old") << name;
-      EXPECT_EQ(Get(At("notify.bbs")), n == last_close ? "lognotice" : "log") << name;
+      EXPECT_EQ(Get(At("notify.bbs")), n > append_write ? "lognotice" : "log") << name;
     }
   }
   prepare();

@@ -12,8 +12,9 @@
 // The rules themselves are portable and live over this seam: DOS path parsing
 // (dos_path.cpp), path resolution from the working directory and the drives, the file
 // classes with their one buffered writer, the append rule, temporary file names, the
-// order of a replacement's steps, the operation observer (files.cpp), the console grid
-// and its snapshot (console.cpp).
+// order of a replacement's steps and of the syncs that make it durable, the operation
+// observer (files.cpp), the console grid and its snapshot (console.cpp), the hold on
+// ending signals (ending_signals.cpp).
 //
 // For every function: paths are host paths as the resolver builds them (components joined
 // with "/"); a failure throws RunFailure with FailureKind::kOther and a detail naming the

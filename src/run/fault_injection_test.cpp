@@ -13,6 +13,7 @@
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/call_kinds.h"
 #include "tests/support/file_faults.h"
 
 namespace quorvane {
@@ -24,38 +25,11 @@ using testing::DropLines;
 using testing::FaultAt;
 using testing::RunResult;
 
-const std::string kToday = "12/22/26";  // the date of testing::TestNow()
+using testing::CallKind;
+using testing::HistoryPattern;
+using testing::kCallKinds;
 
-// A new user whose call ended with a lost carrier: the new-user line, the count line two
-// lines further down, and the carrier line right before the separator.
-std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call) {
-  return name + " logged on at " + date + " 11:20 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
-         "    NEW USER application completed\r\n" + "   Security level 10 assigned\r\n" +
-         "Caller #  " + std::to_string(call) + " today\r\n" + "   LOSS OF CARRIER DETECTED!\r\n" +
-         std::string(40, '*') + "\r\n";
-}
-
-struct CallKind {
-  const char* name;
-  std::string (*entry)(const std::string& name, const std::string& date, int call);
-};
-
-const CallKind kCallKinds[] = {
-    {"known caller", testing::KnownCallerEntry},
-    {"new user", testing::NewUserEntry},
-    {"dropped carrier", testing::DropCarrierEntry},
-    {"new user who dropped carrier", NewUserDroppedEntry},
-};
-
-// `count` records of `length` bytes, each byte telling its record and position apart.
-std::string HistoryPattern(size_t length, size_t count, size_t seed) {
-  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
-  std::string out;
-  for (size_t r = 0; r < count; ++r) {
-    for (size_t j = 0; j < length; ++j) out += kAlphabet[(r * 7 + j + seed) % 46];
-  }
-  return out;
-}
+const std::string kToday = testing::kTestLogDate;
 
 // The files a run replaces whole.
 const char* const kReplacedFiles[] = {

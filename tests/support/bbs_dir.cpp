@@ -52,6 +52,13 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
          "\r\n";
 }
 
+std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call) {
+  return name + " logged on at " + date + " 11:20 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
+         "    NEW USER application completed\r\n" + "   Security level 10 assigned\r\n" +
+         "Caller #" + Count(call) + " today\r\n" + "   LOSS OF CARRIER DETECTED!\r\n" + kSeparator +
+         "\r\n";
+}
+
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
 
 std::string RunResult::RowText(int row) const { return console.RowText(row); }
@@ -119,7 +126,7 @@ std::vector<std::pair<std::string, std::string>> BbsDir::Snapshot() const {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file()) continue;
-    std::string rel = fs::relative(entry.path(), root_).string();
+    std::string rel = fs::relative(entry.path(), root_).generic_string();  // "/" between names
     files.emplace_back(rel, Read(rel));
   }
   std::sort(files.begin(), files.end());

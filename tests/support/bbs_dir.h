@@ -71,6 +71,9 @@ struct DropLines {
 std::string KnownCallerEntry(const std::string& name, const std::string& date, int call);
 std::string DropCarrierEntry(const std::string& name, const std::string& date, int call);
 std::string NewUserEntry(const std::string& name, const std::string& date, int call);
+// A new user whose call ended with a lost carrier: the new-user line, the count line two
+// lines further down, and the carrier line right before the separator.
+std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call);
 
 // The run's clock for tests: 22 December 2026, 10:47:12.30.
 ClockReading TestNow();

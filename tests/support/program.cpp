@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace quorvane::testing {
 
@@ -24,10 +25,38 @@ std::vector<std::string> TemporaryFiles(const std::string& root) {
   return found;
 }
 
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::kKill:
+      return "kill";
+    case Ending::kTerminate:
+      return "terminate";
+    case Ending::kInterrupt:
+      return "interrupt";
+    case Ending::kHangUp:
+      return "hang-up";
+  }
+  return "?";
+}
+
 std::ostream& operator<<(std::ostream& out, const ProgramEnd& end) {
-  if (end.killed) return out << "killed";
+  if (end.ended_by) return out << "ended by " << EndingName(*end.ended_by);
   if (end.exited) return out << "exit status " << end.code;
   return out << "ended abnormally";
+}
+
+bool WaitWithin(Process& process, std::chrono::seconds limit, ProgramEnd* end) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!HasEnded(process)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      End(process, Ending::kKill);
+      *end = WaitFor(process);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  *end = WaitFor(process);
+  return true;
 }
 
 }  // namespace quorvane::testing

@@ -3,7 +3,9 @@
 // have one implementation per operating system (program_posix.cpp, program_windows.cpp).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,14 +22,27 @@ std::vector<std::string> TemporaryFiles(const std::string& root);
 struct Process {
   long id = 0;                // the process id
   std::intptr_t handle = -1;  // Windows: the process handle, closed by WaitFor
+  std::string program;        // the program file it runs
 };
 
-// How a run ended: it exited with `code`, or it was ended outright by Kill.
+// How a test ends a run from outside. kKill cannot be caught: SIGKILL, TerminateProcess on
+// Windows. The others are the ending signals that a run catches: SIGTERM, SIGINT and SIGHUP
+// on POSIX; on Windows the console's Ctrl-C, Ctrl-Break and close events stand for them.
+enum class Ending { kKill, kTerminate, kInterrupt, kHangUp };
+const char* EndingName(Ending ending);
+
+// Whether a test can end a run it started in this way here. On Windows only kKill: the
+// console events reach only processes that share the test's console, and wine delivers
+// none (GenerateConsoleCtrlEvent fails there).
+bool CanEnd(Ending ending);
+
+// How a run ended: it exited with `code`, or it was ended from outside by `ended_by`.
 struct ProgramEnd {
   bool exited = false;
   int code = -1;
-  bool killed = false;
+  std::optional<Ending> ended_by;
   bool ExitedWith(int expected) const { return exited && code == expected; }
+  bool killed() const { return ended_by == Ending::kKill; }
 };
 std::ostream& operator<<(std::ostream& out, const ProgramEnd& end);
 
@@ -41,9 +56,13 @@ Process StartProgram(const std::string& binary, const std::string& dir,
 // Waits for the run to end.
 ProgramEnd WaitFor(Process& process);
 
-// Ends the run at once, as a power cut or SIGKILL would: it gets no chance to clean up.
-// Nothing happens when it has ended already.
-void Kill(const Process& process);
+// Sends `ending` to the run (for kKill it ends at once, as a power cut would: it gets no
+// chance to clean up). Nothing happens when it has ended already or when !CanEnd(ending).
+void End(const Process& process, Ending ending);
+
+// A watchdog: waits for the run for up to `limit`; one that has not ended by then is
+// killed, and false is returned. `*end` is how it ended either way.
+bool WaitWithin(Process& process, std::chrono::seconds limit, ProgramEnd* end);
 
 // Whether the run has ended, without waiting.
 bool HasEnded(const Process& process);

@@ -32,11 +32,23 @@ std::string ProgramPath(const std::string& binary) {
   _exit(127);
 }
 
+constexpr struct {
+  Ending ending;
+  int signal;
+} kSignals[] = {{Ending::kKill, SIGKILL},
+                {Ending::kTerminate, SIGTERM},
+                {Ending::kInterrupt, SIGINT},
+                {Ending::kHangUp, SIGHUP}};
+
 ProgramEnd EndOf(int status) {
   ProgramEnd end;
   end.exited = WIFEXITED(status);
   end.code = end.exited ? WEXITSTATUS(status) : -1;
-  end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (WIFSIGNALED(status)) {
+    for (const auto& known : kSignals) {
+      if (known.signal == WTERMSIG(status)) end.ended_by = known.ending;
+    }
+  }
   return end;
 }
 
@@ -53,7 +65,7 @@ Process StartProgram(const std::string& binary, const std::string& dir, const st
     }
     Exec(program, dir, fd);
   }
-  return Process{pid, -1};
+  return Process{pid, -1, program};
 }
 
 ProgramEnd WaitFor(Process& process) {
@@ -63,7 +75,13 @@ ProgramEnd WaitFor(Process& process) {
   return EndOf(status);
 }
 
-void Kill(const Process& process) { kill(static_cast<pid_t>(process.id), SIGKILL); }
+bool CanEnd(Ending) { return true; }
+
+void End(const Process& process, Ending ending) {
+  for (const auto& known : kSignals) {
+    if (known.ending == ending) kill(static_cast<pid_t>(process.id), known.signal);
+  }
+}
 
 bool HasEnded(const Process& process) {
   std::ifstream in("/proc/" + std::to_string(process.id) + "/stat");
@@ -72,11 +90,17 @@ bool HasEnded(const Process& process) {
   return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
 }
 
+// Only once the program runs: between fork and exec the child still holds the test's
+// own files.
 bool HasOpen(const Process& process, const std::string& path) {
   std::error_code ec;
   const fs::path wanted = fs::canonical(path, ec);
   if (ec) return false;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(process.id) + "/fd", ec)) {
+  const std::string proc = "/proc/" + std::to_string(process.id);
+  if (!fs::equivalent(fs::read_symlink(proc + "/exe", ec), process.program, ec) || ec) {
+    return false;
+  }
+  for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
     if (fs::read_symlink(fd.path(), ec) == wanted) return true;
   }
   return false;
@@ -99,7 +123,7 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
     if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
   }
   close(pipe_fds[0]);
-  Process process{pid, -1};
+  Process process{pid, -1, program};
   out.end = WaitFor(process);
   return out;
 }
@@ -127,7 +151,7 @@ ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir
     _exit(127);
   }
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
-  Process process{pid, -1};
+  Process process{pid, -1, program};
   return WaitFor(process);
 }
 

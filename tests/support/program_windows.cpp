@@ -51,7 +51,7 @@ Process Start(const std::string& binary, const std::string& dir, HANDLE out) {
   if (!started) return Process{};
   CloseHandle(info.hThread);
   return Process{static_cast<long>(info.dwProcessId),
-                 reinterpret_cast<std::intptr_t>(info.hProcess)};
+                 reinterpret_cast<std::intptr_t>(info.hProcess), binary};
 }
 
 HANDLE Native(const Process& process) { return reinterpret_cast<HANDLE>(process.handle); }
@@ -83,17 +83,24 @@ ProgramEnd WaitFor(Process& process) {
   WaitForSingleObject(handle, INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(handle, &code)) {
-    end.killed = code == kKilledExitCode;
-    end.exited = !end.killed;
-    end.code = static_cast<int>(code);
+    if (code == kKilledExitCode) {
+      end.ended_by = Ending::kKill;
+    } else {
+      end.exited = true;
+      end.code = static_cast<int>(code);
+    }
   }
   CloseHandle(handle);
   process.handle = -1;
   return end;
 }
 
-void Kill(const Process& process) {
-  if (process.handle != -1) TerminateProcess(Native(process), kKilledExitCode);
+bool CanEnd(Ending ending) { return ending == Ending::kKill; }
+
+void End(const Process& process, Ending ending) {
+  if (ending == Ending::kKill && process.handle != -1) {
+    TerminateProcess(Native(process), kKilledExitCode);
+  }
 }
 
 bool HasEnded(const Process& process) {
@@ -169,7 +176,7 @@ ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir
   if (!started) return ProgramEnd{};
   CloseHandle(info.hThread);
   Process process{static_cast<long>(info.dwProcessId),
-                  reinterpret_cast<std::intptr_t>(info.hProcess)};
+                  reinterpret_cast<std::intptr_t>(info.hProcess), binary};
   return WaitFor(process);
 }
 
