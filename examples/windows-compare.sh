@@ -18,6 +18,11 @@ work="$windows/compare"
 rm -rf "$work"
 mkdir -p "$work"
 
+if [[ ${LD_PRELOAD:-} == *faketime* && ! -e /usr/lib/i386-linux-gnu/faketime/libfaketime.so.1 ]]; then
+  echo "windows-compare: libfaketime:i386 is not installed, so quorvane.exe under wine runs on" \
+    "the real clock and every file it dates will differ" >&2
+fi
+
 run_native() { (cd "$1" && "$native/quorvane"); }
 run_windows() { (cd "$1" && env "WINEPREFIX=$windows/wine" WINEDEBUG=-all wine "$windows/quorvane.exe"); }
 
