@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test clean install deb
 
 all: build
 
@@ -11,8 +11,13 @@ $(BUILD)/Makefile:
 build: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	examples/demo.sh $(BUILD)
+# The demo builds quietly: the build's lines are shown only when it fails.
+demo:
+	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; \
+	echo "Building the program (its output goes to $$log)"; \
+	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	  cat $$log; echo "demo: the build failed, its output is above" >&2; exit 1; fi
+	@examples/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -33,6 +38,27 @@ test-sanitize:
 clean:
 	rm -rf $(BUILD)
 
+# ---- Installing: the program, quorvane-preview where it is built, their man pages, the
+# README and the example BBS, under PREFIX (inside DESTDIR when it is set).
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# ---- Debian packages of the same install, made by CPack, in $(BUILD)/dist/ beside the
+# release archives; SHA256SUMS there keeps its other lines and gets the packages' own.
+DIST = $(BUILD)/dist
+
+deb: build
+	rm -rf $(BUILD)/cpack
+	cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 || \
+	  { cat cpack.log; exit 1; }
+	mkdir -p $(DIST)
+	mv $(BUILD)/cpack/*.deb $(DIST)/
+	cd $(DIST) && { if [ -f SHA256SUMS ]; then grep -v '\.deb$$' SHA256SUMS; fi; \
+	  sha256sum *.deb; } | sort -k 2 >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS
+	@cd $(DIST) && ls -l *.deb && cat SHA256SUMS
+
 # ---- Fuzzing: libFuzzer harnesses in fuzz/, built with clang in a build directory of
 # their own, each run for FUZZ_SECONDS over a copy of its seed corpus (fuzz/run.sh).
 FUZZ_BUILD ?= build-fuzz
@@ -52,13 +78,14 @@ fuzz: fuzz-build
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# ---- Benchmark of the callers-log scan: a whole run against grep and wc on large logs,
+# ---- Benchmark of the callers-log scan: a whole run against grep, wc and a bare read() of
+# the same large logs,
 # peak memory, and the micro-benchmarks when Google Benchmark is installed (bench/run.sh).
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start
+	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
@@ -96,3 +123,22 @@ windows: windows-build
 windows-demo-compare: build windows-build
 	faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
+# ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
+# a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).
+AARCH64_BUILD ?= build-aarch64
+
+.PHONY: aarch64
+
+aarch64:
+	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# ---- Release archives in build/dist/ (dist/make-dist.sh): the Linux programs for x86_64 and
+# aarch64 linked statically in build folders of their own, the Windows program from
+# `make windows` when it has been built, README and the example BBS, and SHA256SUMS.
+.PHONY: dist
+
+dist:
+	JOBS=$(JOBS) dist/make-dist.sh $(BUILD)/dist

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The callers-log benchmark: a whole run of the program on BBS directories with large
-# logs, against `grep -c -F " logged on at"` and `wc -l` over the same (warm) log.
+# logs, against `grep -c -F " logged on at"`, `wc -l` and a bare sequential read() in
+# 256 KiB pieces (the floor: bench_read_floor) over the same (warm) log.
 #
 #   bench/run.sh [BUILD_DIR]            (default: build; `make bench` passes it)
 #
 # Environment:
-#   BENCH_SIZES  the logs to measure (default "10M 100M 1G 1G-line"): a size with K, M or G,
+#   BENCH_SIZES  the logs to measure (default "10M 100M 400M 1G 1G-line"): a size with K, M or G,
 #                or a size with "-line" for a log of one line without CR of that size
 #   BENCH_DIR    where the BBS directories and logs go (default BUILD_DIR/bench)
 #   BENCH_REPS   timed repetitions of each command, the median is shown (default 5)
@@ -23,7 +24,7 @@ root=$(cd "$here/.." && pwd)
 build_arg=${1:-build}
 [[ -d $build_arg ]] || { echo "bench: build directory '$build_arg' not found" >&2; exit 1; }
 build=$(cd "$build_arg" && pwd)
-sizes=${BENCH_SIZES:-10M 100M 1G 1G-line}
+sizes=${BENCH_SIZES:-10M 100M 400M 1G 1G-line}
 bench_dir=${BENCH_DIR:-$build/bench}
 reps=${BENCH_REPS:-5}
 micro=${BENCH_MICRO:-1}
@@ -32,7 +33,8 @@ program=$build/quorvane
 timer=$build/bench_timer
 gen=$build/bench_gen
 start_only=$build/bench_process_start
-for tool in "$program" "$timer" "$gen" "$start_only"; do
+read_floor=$build/bench_read_floor
+for tool in "$program" "$timer" "$gen" "$start_only" "$read_floor"; do
   [[ -x $tool ]] || { echo "bench: $tool not built (run: make bench)" >&2; exit 1; }
 done
 mkdir -p "$bench_dir"
@@ -187,15 +189,17 @@ for ((i = 0; i <= reps * 4; i++)); do
 done
 start_cpu=$(median <"$tmp/s_cpu")
 
-printf '%-9s %11s %10s %10s %10s %8s %8s %10s %9s  %s\n' \
-  size "log bytes" quorvane_s grep_s wc_s q/grep q/wc "peak RSS" "RSS-ex" check
-printf '%-9s %11s %10s %10s %10s %8s %8s %7s KiB %5s KiB  %s\n' \
-  example "$(expect "$example" log_bytes)" "$example_wall" - - - - "$example_rss" 0 \
+printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %10s %9s  %s\n' \
+  size "log bytes" quorvane_s grep_s wc_s read_s q/grep q/wc q/read qcpu/read "peak RSS" \
+  "RSS-ex" check
+printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
+  example "$(expect "$example" log_bytes)" "$example_wall" - - - - - - - "$example_rss" 0 \
   "${example_faults:-ok}"
 
 big=0
 worst_grep=0
 worst_wc=0
+worst_read=0
 worst_rss=0
 all_ok=1
 [[ -z $example_faults ]] || all_ok=0
@@ -205,33 +209,41 @@ for size in $sizes; do
   measure_program "$dir" "$reps"
   grep_s=$(measure_tool "$reps" grep -c -F " logged on at" "$log")
   wc_s=$(measure_tool "$reps" wc -l "$log")
+  read_s=$(measure_tool "$reps" "$read_floor" "$log")
   ratio_grep=$(awk -v a="$q_wall" -v b="$grep_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_wc=$(awk -v a="$q_wall" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
+  ratio_read=$(awk -v a="$q_wall" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
+  ratio_cpu=$(awk -v a="$q_cpu" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
   rss_over=$((q_rss - example_rss))
-  printf '%-9s %11s %10s %10s %10s %8s %8s %7s KiB %5s KiB  %s\n' \
-    "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$grep_s" "$wc_s" "$ratio_grep" "$ratio_wc" \
-    "$q_rss" "$rss_over" "${faults:-ok}"
+  printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
+    "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$grep_s" "$wc_s" "$read_s" "$ratio_grep" \
+    "$ratio_wc" "$ratio_read" "$ratio_cpu" "$q_rss" "$rss_over" "${faults:-ok}"
   [[ -z $faults ]] || all_ok=0
-  # The time targets are for logs of 1 GiB; below that the run's fixed cost (start, the
-  # bulletins and histories written and flushed to disk) weighs in.
-  if (($(bytes_of "${size%-line}") >= 1 << 30)); then
+  # The time targets are for logs of 400 MiB and more; below that the run's fixed cost
+  # (start, the bulletins and histories written and flushed to disk) weighs in.
+  if (($(bytes_of "${size%-line}") >= 400 << 20)); then
     big=1
     worst_grep=$(awk -v a="$ratio_grep" -v b="$worst_grep" 'BEGIN { print (a > b) ? a : b }')
     worst_wc=$(awk -v a="$ratio_wc" -v b="$worst_wc" 'BEGIN { print (a > b) ? a : b }')
+    worst_read=$(awk -v a="$ratio_read" -v b="$worst_read" 'BEGIN { print (a > b) ? a : b }')
   fi
   ((rss_over > worst_rss)) && worst_rss=$rss_over
 done
 
 beyond=$(awk -v a="$example_cpu" -v b="$start_cpu" 'BEGIN { printf "%.2f", (a - b) * 1000 }')
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
-time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 1G)"; fi; }
+time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 400M or more)"; fi; }
 echo
+echo "qcpu/read: the run's CPU time (user + system) over the read() floor's wall time; the"
+echo "run's wall time also holds its waits for the disk (the histories and bulletins are"
+echo "flushed to disk before they replace the old ones), which a busy machine lengthens."
 echo "Example BBS: $(awk -v a="$example_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms CPU a run," \
   "a bare process start $(awk -v a="$start_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms:" \
   "$beyond ms beyond the start"
 echo "Targets:"
-echo "  quorvane/grep <= 1.0 on 1G logs:          worst $worst_grep  $(time_verdict "$worst_grep <= 1.0")"
-echo "  quorvane/wc <= 2.0 on 1G logs:            worst $worst_wc  $(time_verdict "$worst_wc <= 2.0")"
+echo "  quorvane/grep <= 1.0 on logs >= 400M:     worst $worst_grep  $(time_verdict "$worst_grep <= 1.0")"
+echo "  quorvane/wc <= 1.0 on logs >= 400M:       worst $worst_wc  $(time_verdict "$worst_wc <= 1.0")"
+echo "  quorvane/read() <= 1.5 on logs >= 400M:   worst $worst_read  $(time_verdict "$worst_read <= 1.5")"
 echo "  peak RSS <= example + 1024 KiB, all logs: worst +$worst_rss KiB  $(verdict "$worst_rss <= 1024")"
 echo "  example run < 1 ms CPU beyond the start:  $beyond ms  $(verdict "$beyond < 1.0")"
 echo "  scan results checked on every run:        $( ((all_ok)) && echo ok || echo FAULTS)"

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Plays one day of calls on the example BBS: for every call the BBS's part (its log entry
 # and its drop file) is written by this script, then Quorvane runs in the BBS's directory
-# as the BBS would run it after the call.
+# as the BBS would run it after the call, at the time of day the call ended (the time of
+# its "Logged off at" line, or of its log-on line where it has none), through faketime.
+# The calls are played in the order of those times, so the log a run reads never holds a
+# later call than its own.
 #
 #   examples/demo.sh [BUILD_DIR]      (default: build; `make demo` passes it)
 #
-# BUILD_DIR may also be a Windows build (build-windows, `make windows`): quorvane.exe then
-# runs under wine.
+# The program is BUILD_DIR/quorvane; where there is none (the example installed with the
+# package, say), the quorvane on the PATH plays the day in BUILD_DIR, which is made when
+# missing. quorvane-preview is found the same way. BUILD_DIR may also be a Windows build
+# (build-windows, `make windows`): its quorvane.exe then runs under wine.
+#
+# With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time (faketime
+# -f), so that two plays of the day write the same bytes (`make windows-demo-compare`).
 #
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
@@ -18,20 +26,27 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 example="$here/bbs"
 build_arg=${1:-build}
 
+if [[ ! -x $build_arg/quorvane ]] && command -v quorvane >/dev/null 2>&1; then
+  mkdir -p "$build_arg"
+fi
 if [[ ! -d $build_arg ]]; then
   echo "demo: build directory '$build_arg' not found (run: make build)" >&2
   exit 1
 fi
 build=$(cd "$build_arg" && pwd)
 program="$build/quorvane"
+preview="$build/quorvane-preview"
 launcher=()
 if [[ ! -x $program && -f $build/quorvane.exe ]]; then
   # A Windows build (make windows): the program runs under wine, in that build's prefix.
   program="$build/quorvane.exe"
   launcher=(env "WINEPREFIX=$build/wine" WINEDEBUG=-all wine)
 elif [[ ! -x $program ]]; then
-  echo "demo: $program not found (run: make build)" >&2
-  exit 1
+  if ! program=$(command -v quorvane); then
+    echo "demo: $build/quorvane not found (run: make build)" >&2
+    exit 1
+  fi
+  preview=$(command -v quorvane-preview || true)
 fi
 
 bbs="$build/demo"
@@ -45,11 +60,34 @@ rm -rf "$bbs" "$calls"
 cp -R "$example" "$bbs"
 mv "$bbs/calls" "$calls"
 
-# The calls are written for 12/22/26; the program looks for log-on lines dated today.
-today=$(date +%m/%d/%y)
+# The calls are written for 12/22/26; the program looks for log-on lines dated today, so
+# they are dated today, and each run is played on today's date at its call's time.
+read -r day today < <(date '+%Y-%m-%d %m/%d/%y')
 for log in "$calls"/*/entry.log; do
   sed -i "s#12/22/26#$today#g" "$log"
 done
+
+# The time of day a call ended: its last "Logged off at HH:MM" line, else the time on its
+# log-on line.
+call_time() {
+  local entry=$1 time
+  time=$(tr -d '\r' <"$entry" | sed -n 's/^ *Logged off at \([0-9][0-9]:[0-9][0-9]\).*/\1/p' | tail -n 1)
+  if [[ -z $time ]]; then
+    time=$(tr -d '\r' <"$entry" |
+      sed -n 's#^.* logged on at [0-9/]* \([0-9][0-9]:[0-9][0-9]\).*#\1#p' | head -n 1)
+  fi
+  printf '%s\n' "$time"
+}
+
+# faketime sets the clock a run reads; the monotonic clock, which times the wait for
+# another node, stays real.
+if command -v faketime >/dev/null 2>&1 &&
+  [[ $(FAKETIME_DONT_FAKE_MONOTONIC=1 faketime '2001-02-03 04:05:00' date +%Y 2>/dev/null) == 2001 ]]; then
+  have_faketime=1
+else
+  have_faketime=0
+  echo "demo: faketime is not installed (Debian: faketime), so every call gets the time it runs at"
+fi
 
 # ---- listing of every file: checksum, size, path (relative to the BBS directory) -------
 list_files() {
@@ -61,9 +99,15 @@ list_files() {
 }
 list_files >"$before_list"
 
-# ---- the day's calls -------------------------------------------------------------------
+# ---- the day's calls, in the order they ended ------------------------------------------
 shopt -s nullglob
-call_dirs=("$calls"/*/)
+call_dirs=()
+while IFS=' ' read -r time dir; do
+  call_dirs+=("$time $dir")
+done < <(for dir in "$calls"/*/; do
+  dir=${dir%/}
+  printf '%s %s\n' "$(call_time "$dir/entry.log")" "$dir"
+done | LC_ALL=C sort -s -k1,1)
 shopt -u nullglob
 count=${#call_dirs[@]}
 if ((count == 0)); then
@@ -73,24 +117,45 @@ fi
 : >"$runs_log"
 
 echo "Example BBS: $bbs"
-echo "Playing $count calls of $today; the output of calls 1 to $((count - 1)) goes to $runs_log"
+if ((have_faketime)); then
+  echo "Playing $count calls of $today, each at the time it ended (the status screens of calls"
+else
+  echo "Playing $count calls of $today, ended at these times (the status screens of calls"
+fi
+echo "1 to $((count - 1)) are in $runs_log):"
+
+# Runs Quorvane in the BBS's directory at `time` of today.
+run_at() {
+  local time=$1
+  local freeze=()
+  [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]] && freeze=(-f)
+  if ((have_faketime)) && [[ -n $time ]]; then
+    (cd "$bbs" &&
+      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "${freeze[@]}" "$day $time:00" \
+        "${launcher[@]}" "$program")
+  else
+    (cd "$bbs" && "${launcher[@]}" "$program")
+  fi
+}
 
 n=0
-for dir in "${call_dirs[@]}"; do
+for call in "${call_dirs[@]}"; do
   n=$((n + 1))
-  dir=${dir%/}
+  time=${call%% *}
+  dir=${call#* }
   name=$(basename "$dir")
+  printf '  %s  %s\n' "${time:-??:??}" "$name"
   # What the BBS does when a call ends: its log entry, its drop file, then Quorvane.
   cat "$dir/entry.log" >>"$bbs/LOGS/callers.log"
   cp "$dir/Tribbs.sys" "$bbs/Tribbs.sys"
   status=0
   if ((n < count)); then
-    printf '===== call %d of %d: %s =====\n' "$n" "$count" "$name" >>"$runs_log"
-    (cd "$bbs" && "${launcher[@]}" "$program") >>"$runs_log" 2>&1 || status=$?
+    printf '===== call %d of %d at %s: %s =====\n' "$n" "$count" "$time" "$name" >>"$runs_log"
+    run_at "$time" >>"$runs_log" 2>&1 || status=$?
     printf '\n' >>"$runs_log"
   else
-    printf '\n===== call %d of %d: %s =====\n' "$n" "$count" "$name"
-    (cd "$bbs" && "${launcher[@]}" "$program") || status=$?
+    printf '\n===== call %d of %d at %s: %s =====\n' "$n" "$count" "$time" "$name"
+    run_at "$time" || status=$?
     printf '\n'
   fi
   if ((status != 0)); then
@@ -165,7 +230,7 @@ else
 fi
 
 screen_dir=$(cfg_line 3)
-bulletins=("$(cfg_line 5).bbs" "$(cfg_line 18).bbs" "$(cfg_line 9).bbs")
+bulletins=("$(cfg_line 5).bbs" "$(cfg_line 18).bbs")
 for base in "${bulletins[@]}"; do
   file="$screen_dir$base"
   echo
@@ -176,3 +241,30 @@ for base in "${bulletins[@]}"; do
     echo "(not written)"
   fi
 done
+
+# The notice file holds every notice of the day, each ending at its @MORE@ line: the last
+# one only.
+file="$screen_dir$(cfg_line 9).bbs"
+echo
+if found=$(find_file "$file"); then
+  notices=$(show "$found" | grep -c '^@MORE@' || true)
+  echo "===== $file: the last of its $notices notices ====="
+  show "$found" | awk '
+    { lines[++n] = $0 }
+    /^@MORE@/ { if (n < total) start = n + 1 }
+    END { for (i = start ? start : 1; i <= n; i++) print lines[i] }' total="$(show "$found" | wc -l)"
+else
+  echo "===== $file ====="
+  echo "(not written)"
+fi
+
+# ---- the gallery: every screen of the day as a picture ---------------------------------
+preview_log="$build/demo-preview.log"
+echo
+if [[ -z $preview || ! -x $preview ]]; then
+  echo "Gallery: not made, quorvane-preview is not built (it needs libansilove-dev libpng-dev console-data)"
+elif "$preview" --quiet "$bbs" >"$preview_log" 2>&1; then
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html"
+else
+  echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html (with problems: see $preview_log)"
+fi

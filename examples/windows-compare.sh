@@ -35,10 +35,12 @@ report() {  # what, verdict, row 20
 }
 
 # ---- the example day -------------------------------------------------------------------
-"$here/demo.sh" "$native" >/dev/null
-"$here/demo.sh" "$windows" >/dev/null
+# Each run's clock stands still at its call's time; the gallery (made by the native
+# preview only) is left out of the comparison.
+QUORVANE_DEMO_FROZEN=1 "$here/demo.sh" "$native" >/dev/null
+QUORVANE_DEMO_FROZEN=1 "$here/demo.sh" "$windows" >/dev/null
 echo "The example day ($(ls "$example/calls" | wc -l) calls):"
-if diff -r "$native/demo" "$windows/demo" >"$work/demo.diff" &&
+if diff -r -x preview "$native/demo" "$windows/demo" >"$work/demo.diff" &&
   diff <(program_output "$native/demo-runs.log") <(program_output "$windows/demo-runs.log") \
     >>"$work/demo.diff"; then
   report "every file and every call's screen" same "$(find "$windows/demo" -type f | wc -l) files"

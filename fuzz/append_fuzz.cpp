@@ -8,18 +8,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "tests/support/bbs_dir.h"
 
 namespace quorvane::fuzzing {
 namespace {
-
-using ::quorvane::testing::BbsDir;
 
 constexpr char kFileName[] = "SYSOPNTE.ans";
 constexpr std::string_view kText =
@@ -36,7 +31,7 @@ size_t WritePosition(const std::string& old) {
 void CheckAppend(FileSystem& fs, const BbsDir& dir, bool present, const std::string& old) {
   EmptyDirectory(dir.root());
   if (present) dir.Write(kFileName, old);
-  const int descriptors = OpenDescriptorCount();
+  const LeftBehind left_behind(dir);
 
   AppendFile file(fs, kFileName);
   file.Write(kText);
@@ -57,7 +52,7 @@ void CheckAppend(FileSystem& fs, const BbsDir& dir, bool present, const std::str
     Broken(what + "the text is not at " + std::to_string(position) + ": \"" +
            Visible(result.substr(position)) + "\"");
   }
-  if (OpenDescriptorCount() != descriptors) Broken(what + "a descriptor was left open");
+  left_behind.Check(what);
 
   const int other = ::open(dir.Path(kFileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (other < 0) Broken(what + "the file cannot be opened again");
@@ -67,16 +62,12 @@ void CheckAppend(FileSystem& fs, const BbsDir& dir, bool present, const std::str
 }
 
 }  // namespace
-}  // namespace quorvane::fuzzing
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace quorvane;
-  using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
-  static FileSystem fs(dir.root(), [](char) { return std::string(); });
-
-  const std::string old(reinterpret_cast<const char*>(data), size);
-  CheckAppend(fs, dir, /*present=*/true, old);
-  if (size == 0) CheckAppend(fs, dir, /*present=*/false, old);
-  return 0;
+void TestOneInput(std::string_view input) {
+  FuzzDirectory& directory = Directory();
+  const std::string old(input);
+  CheckAppend(directory.fs, directory.dir, /*present=*/true, old);
+  if (input.empty()) CheckAppend(directory.fs, directory.dir, /*present=*/false, old);
 }
+
+}  // namespace quorvane::fuzzing

@@ -1,12 +1,16 @@
 #include "fuzz/fuzz_support.h"
 
-#include <dirent.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 namespace quorvane::fuzzing {
+
+FuzzDirectory& Directory() {
+  static FuzzDirectory directory;
+  return directory;
+}
 
 std::vector<ModelLine> ModelLines(std::string_view bytes) {
   size_t end_of_file = bytes.find('\x1a');
@@ -41,17 +45,6 @@ void Broken(const std::string& what) {
   std::abort();
 }
 
-int OpenDescriptorCount() {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = ::readdir(fds)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(fds);
-  return count - 1;  // the listing's own descriptor
-}
-
 void EmptyDirectory(const std::string& root) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -61,40 +54,17 @@ void EmptyDirectory(const std::string& root) {
   }
 }
 
-std::vector<std::string> TemporaryFiles(const std::string& root) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
-      found.push_back(fs::relative(it->path(), root, ec).string());
-    }
-  }
-  return found;
-}
+LeftBehind::LeftBehind(const BbsDir& dir) : dir_(dir), descriptors_(test::OpenDescriptorCount()) {}
 
-std::string Visible(std::string_view bytes, size_t limit) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == limit) {
-      out += "...(" + std::to_string(bytes.size()) + " bytes)";
-      break;
-    }
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x7F && c != '{') {
-      out += static_cast<char>(c);
-    } else {
-      out += '{';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-      out += '}';
-    }
-  }
-  return out;
+void LeftBehind::Check(const std::string& what) const {
+  if (test::OpenDescriptorCount() != descriptors_) Broken(what + "a descriptor was left open");
+  const std::vector<std::string> left = test::TemporaryFiles(dir_.root());
+  if (!left.empty()) Broken(what + "the temporary file " + left.front() + " was left");
 }
 
 }  // namespace quorvane::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quorvane::fuzzing::TestOneInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

@@ -1,5 +1,6 @@
-// What the fuzz harnesses share: a byte-at-a-time statement of the line rule to hold the
-// line reader against, and checks on what a run leaves behind (open descriptors, files).
+// What the fuzz harnesses share: libFuzzer's entry point, the directory every input works
+// in, a byte-at-a-time statement of the line rule to hold the line reader against, and
+// checks on what the code under test leaves behind (open descriptors, temporary files).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+#include "tests/support/bbs_dir.h"
+#include "tests/support/checks.h"
+
 namespace quorvane::fuzzing {
+
+using test::BbsDir;
+using test::Visible;
+
+// One input, as each harness defines it; libFuzzer's entry point (in fuzz_support.cpp)
+// hands every input to it.
+void TestOneInput(std::string_view input);
+
+// The directory the inputs of this process work in, made on first use and kept to the
+// end, with a file system over it that maps no drive letters.
+struct FuzzDirectory {
+  BbsDir dir;
+  FileSystem fs{dir.root(), [](char) { return std::string(); }};
+};
+FuzzDirectory& Directory();
 
 // One line as the line rule cuts it: its text (NUL bytes dropped) and where its bytes lie
 // in the file, from `begin` up to `end`, the line end (or the end of the file) excluded.
@@ -27,16 +47,19 @@ std::vector<ModelLine> ModelLines(std::string_view bytes);
 // libFuzzer keeps the input as a crash.
 [[noreturn]] void Broken(const std::string& what);
 
-// How many file descriptors the process holds open.
-int OpenDescriptorCount();
-
 // Removes everything inside `root`, keeping `root` itself.
 void EmptyDirectory(const std::string& root);
 
-// Paths (relative to `root`) of the files below it whose name ends in ".tmp".
-std::vector<std::string> TemporaryFiles(const std::string& root);
+// Counts the open descriptors when made; Check then reports, after `what`, a descriptor
+// the code under test left open or a temporary file it left below `dir`.
+class LeftBehind {
+ public:
+  explicit LeftBehind(const BbsDir& dir);
+  void Check(const std::string& what) const;
 
-// Shows bytes with control and high bytes as {hh}, at most `limit` of them.
-std::string Visible(std::string_view bytes, size_t limit = 120);
+ private:
+  const BbsDir& dir_;
+  int descriptors_;
+};
 
 }  // namespace quorvane::fuzzing

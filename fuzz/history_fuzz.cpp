@@ -5,7 +5,6 @@
 // the old end read as 0x00), every byte after the old tenth record is carried over, and
 // no temporary file or descriptor is left. A decoded record encodes back to its bytes.
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,13 +12,9 @@
 #include "common/history_file.h"
 #include "fuzz/fuzz_support.h"
 #include "newusers/new_user_record.h"
-#include "platform/files.h"
-#include "tests/support/bbs_dir.h"
 
 namespace quorvane::fuzzing {
 namespace {
-
-using ::quorvane::testing::BbsDir;
 
 std::string NewestCaller() {
   CallerRecord r;
@@ -75,7 +70,7 @@ void CheckShift(FileSystem& fs, const BbsDir& dir, const std::string& name, bool
                 const std::string& old, size_t record_length, const std::string& newest) {
   EmptyDirectory(dir.root());
   if (present) dir.Write(name, old);
-  const int descriptors = OpenDescriptorCount();
+  const LeftBehind left_behind(dir);
 
   const std::array<std::string, 10> records = ShiftHistory(fs, name, record_length, newest);
 
@@ -105,8 +100,7 @@ void CheckShift(FileSystem& fs, const BbsDir& dir, const std::string& name, bool
     Broken(what + "records 1-10 as stored differ from the shifted ones");
   }
   if (stored != expected_file) Broken(what + "the bytes after record 10 were not carried over");
-  if (!TemporaryFiles(dir.root()).empty()) Broken(what + "a temporary file was left");
-  if (OpenDescriptorCount() != descriptors) Broken(what + "a descriptor was left open");
+  left_behind.Check(what);
 
   for (size_t n = 0; n < 10; ++n) {
     if (record_length == kCallerRecordLength) {
@@ -118,22 +112,21 @@ void CheckShift(FileSystem& fs, const BbsDir& dir, const std::string& name, bool
 }
 
 }  // namespace
-}  // namespace quorvane::fuzzing
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace quorvane;
-  using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
-  static FileSystem fs(dir.root(), [](char) { return std::string(); });
+void TestOneInput(std::string_view input) {
   static const std::string newest_caller = NewestCaller();
   static const std::string newest_new_user = NewestNewUser();
+  FuzzDirectory& directory = Directory();
+  FileSystem& fs = directory.fs;
+  const BbsDir& dir = directory.dir;
 
-  const std::string old(reinterpret_cast<const char*>(data), size);
+  const std::string old(input);
   // An empty input stands for a missing file as well as an empty one.
   for (bool present : {true, false}) {
-    if (!present && size > 0) break;
+    if (!present && !input.empty()) break;
     CheckShift(fs, dir, "Quorvane.dat", present, old, kCallerRecordLength, newest_caller);
     CheckShift(fs, dir, "Quorvann.dat", present, old, kNewUserRecordLength, newest_new_user);
   }
-  return 0;
 }
+
+}  // namespace quorvane::fuzzing

@@ -15,7 +15,6 @@
 // one that holds a separator or a drive colon is replaced by one of a few values that
 // stay inside the directory, so no fuzzed path ever reaches outside it. The replacement
 // keeps the line's place in the file and every other byte.
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,13 +23,9 @@
 
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
-#include "tests/support/bbs_dir.h"
 
 namespace quorvane::fuzzing {
 namespace {
-
-using ::quorvane::testing::BbsDir;
 
 constexpr std::string_view kDelimiter = "~QV~";
 
@@ -156,26 +151,21 @@ void WriteDirectory(const BbsDir& dir, const std::vector<std::string>& parts) {
 }
 
 }  // namespace
-}  // namespace quorvane::fuzzing
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace quorvane;
-  using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
-  static FileSystem check_fs(dir.root(), [](char) { return std::string(); });
-
+void TestOneInput(std::string_view input) {
+  FuzzDirectory& directory = Directory();
+  const BbsDir& dir = directory.dir;
   EmptyDirectory(dir.root());
-  WriteDirectory(dir, SplitParts(std::string_view(reinterpret_cast<const char*>(data), size)));
-  CheckSafe(check_fs, dir, "Quorvane.cfg", ConfigPathLines());
-  CheckSafe(check_fs, dir, "Tribbs.sys", DropFilePathLines());
+  WriteDirectory(dir, SplitParts(input));
+  CheckSafe(directory.fs, dir, "Quorvane.cfg", ConfigPathLines());
+  CheckSafe(directory.fs, dir, "Tribbs.sys", DropFilePathLines());
 
-  const int descriptors = OpenDescriptorCount();
-  const testing::RunResult result = dir.Run(testing::TestNow(), /*lock_wait_ms=*/0);
+  const LeftBehind left_behind(dir);
+  const test::RunResult result = dir.Run(test::TestNow(), /*lock_wait_ms=*/0);
   // To see what a run of one input showed: QUORVANE_FUZZ_SHOW=1 inputs_fuzz FILE
   static const bool show = std::getenv("QUORVANE_FUZZ_SHOW") != nullptr;
   if (show) std::fprintf(stderr, "%s\n", result.console.Snapshot().c_str());
-  if (OpenDescriptorCount() != descriptors) Broken("the run left a descriptor open");
-  const std::vector<std::string> left = TemporaryFiles(dir.root());
-  if (!left.empty()) Broken("the run left the temporary file " + left.front());
-  return 0;
+  left_behind.Check("the run: ");
 }
+
+}  // namespace quorvane::fuzzing

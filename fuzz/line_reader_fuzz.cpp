@@ -2,28 +2,26 @@
 // line must be what the line rule gives, and the reader must come to the file's end.
 // The file is also read as the log search reads it, a skip before every read: the lines
 // read are lines of the file in their order, and each line passed over begins with
-// neither text. The texts are a log-on line's head and two line heads of the file.
+// neither text. The texts are a log-on line's head and two line heads of the file. All
+// of it is done with each way the searches can run on this processor (byte loops, SSE2,
+// AVX2, NEON).
 //
 // Inputs whose first byte is 0xF0 or above are read once more behind filler bytes that
 // put the reader's block boundary at the input offset their second byte gives, so that a
 // CR, LF, NUL or Ctrl-Z on either side of a refill is exercised, within one long line or
 // after hundreds of short ones that a skip passes over.
 #include <algorithm>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/failure.h"
-#include "platform/files.h"
-#include "tests/support/bbs_dir.h"
 
 namespace quorvane::fuzzing {
 namespace {
-
-using ::quorvane::testing::BbsDir;
 
 constexpr char kFileName[] = "INPUT.TXT";
 
@@ -128,10 +126,10 @@ std::string LineHead(const std::vector<std::string>& lines, size_t index, size_t
   return lines[index % lines.size()].substr(0, length);
 }
 
-// Reads `file` both ways and holds the lines against `expected`.
-void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
-               const std::vector<std::string>& expected) {
-  dir.Write(kFileName, file);
+// Reads `file` both ways and holds the lines against `expected`, with the searches run
+// the way the fastest path of the processor runs them.
+void CheckFileOnce(FileSystem& fs, const std::string& file,
+                   const std::vector<std::string>& expected) {
   const ReadResult whole = ReadAll(fs, file, /*streamed=*/false);
   const ReadResult streamed = ReadAll(fs, file, /*streamed=*/true);
   if (whole.lines != streamed.lines) Broken("ReadLine() and ReadLine(sink) give other lines");
@@ -157,27 +155,36 @@ void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
   }
 }
 
+// CheckFileOnce with each way the line reader's searches can run on this processor.
+void CheckFile(FileSystem& fs, const BbsDir& dir, const std::string& file,
+               const std::vector<std::string>& expected) {
+  dir.Write(kFileName, file);
+  for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+    byte_search_paths::ScopedPath use(path);
+    CheckFileOnce(fs, file, expected);
+  }
+}
+
 }  // namespace
-}  // namespace quorvane::fuzzing
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace quorvane;
-  using namespace quorvane::fuzzing;
-  static const testing::BbsDir dir;
-  static FileSystem fs(dir.root(), [](char) { return std::string(); });
-
-  const std::string input(reinterpret_cast<const char*>(data), size);
+void TestOneInput(std::string_view bytes) {
+  FuzzDirectory& directory = Directory();
+  FileSystem& fs = directory.fs;
+  const BbsDir& dir = directory.dir;
+  const std::string input(bytes);
+  const size_t size = input.size();
+  const auto data = [&input](size_t at) { return static_cast<unsigned char>(input[at]); };
   std::vector<std::string> expected;
   for (ModelLine& line : ModelLines(input)) expected.push_back(std::move(line.text));
   CheckFile(fs, dir, input, expected);
-  if (size >= 2 && data[0] >= 0xF0) {
+  if (size >= 2 && data(0) >= 0xF0) {
     // Filler bytes that end where the block boundary is to fall in the input: one long
     // run of 'x' (an even first byte), or lines of 1022 'x' and CR LF ending in a run of
     // 'x' (an odd one). After a CR LF the rule stands as at the start of a file, and 'x'
     // is a byte it does not look at, so the filler's own lines come first and its last
     // run of 'x' (if any) begins the input's first line.
-    const size_t length = LineReader::kBlockSize - data[1];
-    const size_t line_length = (data[0] & 1) != 0 ? 1024 : length + 1;
+    const size_t length = LineReader::kBlockSize - data(1);
+    const size_t line_length = (data(0) & 1) != 0 ? 1024 : length + 1;
     std::string filler;
     std::vector<std::string> lines;
     while (filler.size() + line_length <= length) {
@@ -193,5 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.insert(lines.end(), expected.begin(), expected.end());
     CheckFile(fs, dir, filler + input, lines);
   }
-  return 0;
 }
+
+}  // namespace quorvane::fuzzing

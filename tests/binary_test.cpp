@@ -10,18 +10,11 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::ProgramOutput;
-
 // Runs the program in `dir` and collects what it prints.
-ProgramOutput RunBinary(const std::string& dir) {
-  return testing::RunProgram(QUORVANE_BINARY, dir);
-}
+ProgramOutput RunBinary(const std::string& dir) { return RunProgram(QUORVANE_BINARY, dir); }
 
 std::string Strftime(const char* format) {
   std::time_t t = std::time(nullptr);
@@ -113,7 +106,7 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   BbsDir dir;
   ConfigLines config;
   config[1] = "Night Owl";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
   ProgramOutput out = RunBinary(dir.root());
   EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +
@@ -144,14 +137,13 @@ TEST(Binary, ControlBytesOfCallerTextAreShownAsGlyphs) {
 // With no standard streams at all, or a pipe that nobody reads, the run still does all its
 // work, and no file it opens takes the place of standard output.
 TEST(Binary, OutputWithNowhereToGoNeverEndsTheRun) {
-  for (testing::BrokenOutput how :
-       {testing::BrokenOutput::kNoStandardStreams, testing::BrokenOutput::kClosedPipe}) {
-    SCOPED_TRACE(how == testing::BrokenOutput::kClosedPipe ? "closed pipe" : "no streams");
+  for (BrokenOutput how : {BrokenOutput::kNoStandardStreams, BrokenOutput::kClosedPipe}) {
+    SCOPED_TRACE(how == BrokenOutput::kClosedPipe ? "closed pipe" : "no streams");
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(),
-              testing::KnownCallerEntry("JOHN DOE", testing::LogDate(), 7) +
-                  testing::KnownCallerEntry("JOHN DOE", testing::LogDate(1), 1));
-    const testing::ProgramEnd end = testing::RunWithBrokenOutput(QUORVANE_BINARY, dir.root(), how);
+    dir.Setup(
+        ConfigLines(), DropLines(),
+        KnownCallerEntry("JOHN DOE", LogDate(), 7) + KnownCallerEntry("JOHN DOE", LogDate(1), 1));
+    const ProgramEnd end = RunWithBrokenOutput(QUORVANE_BINARY, dir.root(), how);
     EXPECT_TRUE(end.ExitedWith(0)) << end;
     const std::string history = dir.Read("Quorvane.dat");
     EXPECT_EQ(history.size(), 560u);
@@ -167,4 +159,4 @@ TEST(Binary, OutputWithNowhereToGoNeverEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -17,26 +17,15 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 #include "tests/support/program.h"
+#include "tests/support/screen_lines.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::HasEnded;
-using testing::HasOpen;
-using testing::LockedFile;
-using testing::LogDate;
-using testing::Process;
-using testing::ProgramEnd;
-using testing::StartProgram;
-using testing::TemporaryFiles;
-using testing::WaitFor;
 
 constexpr int kNodes = 8;
 
@@ -62,7 +51,7 @@ struct Caller {
   }
   // Its log entries of today and tomorrow, so a run that passes midnight finds its call.
   std::string LogEntries() const {
-    auto entry = new_user ? testing::NewUserEntry : testing::KnownCallerEntry;
+    auto entry = new_user ? NewUserEntry : KnownCallerEntry;
     return entry(name, LogDate(0), 7) + entry(name, LogDate(1), 1);
   }
 };
@@ -120,14 +109,7 @@ std::vector<NoticeLine> NewUserNotice(const Caller& caller, bool ansi) {
 ::testing::AssertionResult ReadNotices(const std::string& text, bool ansi,
                                        const std::vector<Caller>& callers,
                                        std::map<std::string, int>* counts) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) return ::testing::AssertionFailure() << "a line without CR LF";
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  const std::vector<std::string> lines = SplitLines(text);  // a line without CR LF fails
   const size_t length = ansi ? 20 : 18;
   const size_t number_line = ansi ? 7 : 6;
   if (lines.size() % length != 0) {
@@ -403,4 +385,4 @@ TEST(ConcurrentNodes, NodesSharingScreenDirNeverMixTheirNotices) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

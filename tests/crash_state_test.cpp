@@ -38,14 +38,14 @@
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::CallKind;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::HistoryPattern;
-using testing::kCallKinds;
-using testing::kTestLogDate;
-using testing::RunResult;
+using test::BbsDir;
+using test::CallKind;
+using test::ConfigLines;
+using test::DropLines;
+using test::HistoryPattern;
+using test::kCallKinds;
+
+using test::RunResult;
 
 // Where a crash point has more states than this, a sample of kSample of them (drawn with a
 // fixed seed) is built instead of all.
@@ -365,8 +365,8 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   ConfigLines config;
   DropLines drop;
   dir.Setup(config, drop,
-            testing::KnownCallerEntry("MARY POPPINS", kTestLogDate, 11) +
-                kind.entry("JOHN DOE", kTestLogDate, 12));
+            test::KnownCallerEntry("MARY POPPINS", test::TestLogDate(), 11) +
+                kind.entry("JOHN DOE", test::TestLogDate(), 12));
   dir.Write("Quorvane.dat", HistoryPattern(56, 12, 0));
   dir.Write("Quorvann.dat", HistoryPattern(52, 12, 3));
   for (const char* path : kBulletins) dir.Write(path, std::string("old ") + path + "\r\n");
@@ -495,7 +495,7 @@ void CheckNextCall(const std::map<std::string, std::string>& crashed, const Call
   drop[1] = "13";
   drop[2] = "NEXT CALLER";
   dir.Write("Tribbs.sys", drop.Text());
-  dir.Append("LOGS/callers.log", testing::NewUserDroppedEntry("NEXT CALLER", kTestLogDate, 13));
+  dir.Append("LOGS/callers.log", test::NewUserDroppedEntry("NEXT CALLER", test::TestLogDate(), 13));
 
   RunResult r = dir.Run();
   ASSERT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
@@ -533,7 +533,7 @@ void CheckCallKind(const CallKind& kind, Figures* figures) {
   const auto snapshot = dir.Snapshot();
   const std::map<std::string, std::string> previous(snapshot.begin(), snapshot.end());
   Recorder recorder(dir.root());
-  RunResult r = dir.Run(testing::TestNow(), 60000, &recorder);
+  RunResult r = dir.Run(test::TestNow(), 60000, &recorder);
   ASSERT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
   const auto after = dir.Snapshot();
   const std::map<std::string, std::string> final_files(after.begin(), after.end());

@@ -14,22 +14,11 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/program.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::Ending;
-using testing::LogDate;
-using testing::Process;
-using testing::ProgramEnd;
-using testing::StartProgram;
-using testing::TemporaryFiles;
-using testing::WaitFor;
 
 // Bytes after the tenth record: enough that a kill lands while they are copied.
 constexpr size_t kCarriedBytes = 20 * 1024 * 1024;
@@ -102,8 +91,7 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
   drop[2] = "NEW CALLER";
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            testing::NewUserEntry("NEW CALLER", LogDate(0), 14) +
-                testing::NewUserEntry("NEW CALLER", LogDate(1), 1));
+            NewUserEntry("NEW CALLER", LogDate(0), 14) + NewUserEntry("NEW CALLER", LogDate(1), 1));
   const std::string name = "NEW CALLER        ";
   // Each run comes from a town of its own, so its record tells it from the others; the
   // record holds the town filled out to 18 characters.
@@ -252,9 +240,9 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
 TEST(KillTest, KilledRunsLeaveWholeFiles) { KillAtRandomPoints({Ending::kKill}, kRounds); }
 
 TEST(KillTest, EndingSignalsLeaveWholeFilesAndNoTemporary) {
-  if (!testing::CanEnd(Ending::kTerminate)) GTEST_SKIP() << "no ending signals can be sent here";
+  if (!CanEnd(Ending::kTerminate)) GTEST_SKIP() << "no ending signals can be sent here";
   KillAtRandomPoints({Ending::kTerminate, Ending::kInterrupt, Ending::kHangUp}, kSignalRounds);
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

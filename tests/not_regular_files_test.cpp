@@ -18,15 +18,16 @@
 
 #include "run/error_handlers.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/checks.h"
 #include "tests/support/program.h"
 
 namespace quorvane {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::LogDate;
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
+using test::LogDate;
 
 // Each file a run of a new user who dropped carrier opens (with the exclude list
 // consulted and every rendering on), with the handler in force when it is opened.
@@ -66,8 +67,8 @@ void Prepare(const BbsDir& dir) {
   DropLines drop;
   // Entries for today and tomorrow, so a run that passes midnight still finds its call.
   dir.Setup(config, drop,
-            testing::NewUserDroppedEntry("JOHN DOE", LogDate(0), 12) +
-                testing::NewUserDroppedEntry("JOHN DOE", LogDate(1), 1));
+            test::NewUserDroppedEntry("JOHN DOE", LogDate(0), 12) +
+                test::NewUserDroppedEntry("JOHN DOE", LogDate(1), 1));
   dir.Write("Qvexclud.txt", "GUEST\r\n");
 }
 
@@ -124,9 +125,9 @@ void EveryFileRefused(const char* kind, Maker make) {
 
     const std::string output = dir.Path("run-output.txt");
     const auto start = std::chrono::steady_clock::now();
-    testing::Process run = testing::StartProgram(QUORVANE_BINARY, dir.root(), output);
-    testing::ProgramEnd end;
-    ASSERT_TRUE(testing::WaitWithin(run, std::chrono::seconds(30), &end))
+    test::Process run = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    test::ProgramEnd end;
+    ASSERT_TRUE(test::WaitWithin(run, std::chrono::seconds(30), &end))
         << "the run hung on a " << kind << " and was killed after 30 s";
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
 
@@ -136,7 +137,7 @@ void EveryFileRefused(const char* kind, Maker make) {
         << dir.Read("run-output.txt");
     EXPECT_EQ(std::filesystem::symlink_status(dir.Path(file.path)).type(), type)
         << "the " << kind << " was replaced";
-    EXPECT_EQ(testing::TemporaryFiles(dir.root()), std::vector<std::string>{});
+    EXPECT_EQ(test::TemporaryFiles(dir.root()), std::vector<std::string>{});
   }
   std::cout << "[ refused  ] a " << kind << " in place of each of " << std::size(kFiles)
             << " files: the longest run took "

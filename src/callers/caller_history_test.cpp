@@ -6,18 +6,11 @@
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";
 
 // Record 1 as the default caller of the fixture leaves it at 10:47:12.30 on 22 December.
 std::string JohnDoeRecord(const std::string& new_flag = "N", int calls = 1,
@@ -29,16 +22,9 @@ std::string JohnDoeRecord(const std::string& new_flag = "N", int calls = 1,
 
 std::string Record(char fill) { return std::string(56, fill); }
 
-bool NoTemporaryFiles(const BbsDir& dir) {
-  for (const auto& [name, content] : dir.Snapshot()) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") return false;
-  }
-  return true;
-}
-
 TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Run();
   const std::string history = dir.Read("Quorvane.dat");
   ASSERT_EQ(history.size(), 560u);
@@ -46,7 +32,7 @@ TEST(CallerHistory, NewHistoryHoldsTheCallerAndNineEmptyRecords) {
   EXPECT_EQ(history.substr(56), std::string(504, '\0'));
   EXPECT_TRUE(dir.Exists("Quorvane.lck"));
   EXPECT_EQ(dir.Read("Quorvane.lck"), "");
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
@@ -57,37 +43,18 @@ TEST(CallerHistory, ShiftsByOneAndCarriesRecordsAfterTheTenthOver) {
   } cases[] = {
       {"100 bytes: record 2 is 44 bytes and zeros", Record('a') + std::string(44, 'b'),
        Record('a') + std::string(44, 'b') + std::string(12, '\0') + std::string(392, '\0')},
-      {"ten records: the tenth drops out",
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s;
-       }()},
+      {"ten records: the tenth drops out", FilledRecords(56, 10), FilledRecords(56, 9)},
       {"twelve records and a partial one: all after the tenth unchanged",
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
-         return s + "xyz";
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s + Record('k') + Record('l') + "xyz";
-       }()},
+       FilledRecords(56, 12) + "xyz", FilledRecords(56, 9) + FilledRecords(56, 2, 'k') + "xyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("Quorvane.dat", c.before);
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvane.dat"), JohnDoeRecord() + c.after_first);
-    EXPECT_TRUE(NoTemporaryFiles(dir));
+    EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
   }
 }
 
@@ -99,7 +66,7 @@ TEST(CallerHistory, ElevenRunsPushTheFirstCallerOut) {
   for (int call = 1; call <= 11; ++call) {
     drop[2] = "CALLER " + std::to_string(call);
     dir.Write("Tribbs.sys", drop.Text());
-    dir.Append("LOGS/callers.log", testing::KnownCallerEntry(drop[2], kToday, call));
+    dir.Append("LOGS/callers.log", KnownCallerEntry(drop[2], TestLogDate(), call));
     dir.Run();
   }
   const std::string history = dir.Read("Quorvane.dat");
@@ -113,7 +80,7 @@ TEST(CallerHistory, AliasFlagStoresTheAlias) {
   BbsDir dir;
   ConfigLines config;
   config[17] = "yes";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JD", kToday, 3));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JD", TestLogDate(), 3));
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 18), Bytes("JD{SP*16}"));
 }
@@ -125,7 +92,7 @@ TEST(CallerHistory, FieldsAreCutAndPaddedAndTheNodeIsOneCharacter) {
   drop[9] = "ABCDEFGHIJKLMNOPQR";   // 18: unchanged
   drop[11] = "12";
   drop[13] = "115200";
-  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry(drop[2], kToday, 3));
+  dir.Setup(ConfigLines(), drop, KnownCallerEntry(drop[2], TestLogDate(), 3));
   dir.Run();
   const std::string r1 = dir.Read("Quorvane.dat").substr(0, 56);
   EXPECT_EQ(r1.substr(0, 18), "ABCDEFGHIJKLMNOPQR");
@@ -138,7 +105,7 @@ TEST(CallerHistory, LocalLogOnIsStoredAsLocal) {
   BbsDir dir;
   DropLines drop;
   drop[13] = "0";
-  dir.Setup(ConfigLines(), drop, testing::KnownCallerEntry("JOHN DOE", kToday, 3));
+  dir.Setup(ConfigLines(), drop, KnownCallerEntry("JOHN DOE", TestLogDate(), 3));
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(50, 5), "Local");
 }
@@ -147,7 +114,7 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   BbsDir dir;
   ConfigLines config;
   config[3] = "NOSUCH\\";
-  dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
             "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -155,12 +122,12 @@ TEST(CallerHistory, MissingScreenDirFailsAfterTheHistoryWasReplaced) {
   EXPECT_EQ(dir.Read("Quorvane.dat").substr(0, 56), JohnDoeRecord());
   // The done line is not shown.
   EXPECT_EQ(r.TextAt(18, 2, 4), "    ");
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
   // 0444: no write permission bit on POSIX, the read-only attribute on Windows.
   namespace fs = std::filesystem;
@@ -173,14 +140,14 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   // The ANSI screen before it was written; the RIP screen after it was not.
   EXPECT_TRUE(dir.Exists("SCREENS/LASTTEN.ans"));
   EXPECT_FALSE(dir.Exists("SCREENS/LASTTEN.rip"));
-  EXPECT_TRUE(NoTemporaryFiles(dir));
+  EXPECT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
 }
 
 TEST(CallerHistory, CallsAbove32767AreAFailureOfTheHistoryHandler) {
   BbsDir dir;
   std::string log;
-  const std::string entry =
-      "JOHN DOE logged on at 12/22/26\r\nx\r\nCaller #   1\r\n" + std::string(40, '*') + "\r\n";
+  const std::string entry = "JOHN DOE logged on at " + TestLogDate() + "\r\nx\r\nCaller #   1\r\n" +
+                            std::string(40, '*') + "\r\n";
   for (int i = 0; i < 32768; ++i) log += entry;
   dir.Setup(ConfigLines(), DropLines(), log);
   dir.Write("Quorvane.dat", "old");
@@ -203,7 +170,7 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
     config[6] = c.ans;
     config[7] = c.bbs;
     config[8] = c.rip;
-    dir.Setup(config, DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+    dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
     auto on = [](const char* flag) {
@@ -219,11 +186,11 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
 
 TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Quorvane.dat", "old");
-  testing::LockedFile other_node(dir.Path("Quorvane.lck"));
+  LockedFile other_node(dir.Path("Quorvane.lck"));
   ASSERT_TRUE(other_node.ok());
-  RunResult r = dir.Run(testing::TestNow(), /*lock_wait_ms=*/200);
+  RunResult r = dir.Run(TestNow(), /*lock_wait_ms=*/200);
   other_node.Close();
   const std::string busy =
       "ERROR....Another node is still updating the bulletins, nothing was changed";
@@ -235,7 +202,7 @@ TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
 
 TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.MakeDir("quorvane.LCK");
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
@@ -244,4 +211,4 @@ TEST(CallerHistory, LockFileThatIsADirectoryIsAnOtherFailure) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -2,36 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::Bytes;
-
-// A file from its lines in byte notation, each ending in CR LF.
-std::string File(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-// The lines of a file, without their CR LF.
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "text after the last line end";
-  return lines;
-}
 
 // A record as it comes back from Quorvane.dat.
 CallerRecord Stored(const char* name, const char* log_off, const char* date, const char* from,
@@ -173,12 +153,13 @@ TEST(LtcScreensTest, RipScreenOfMixedTable) {
   EXPECT_EQ(LtcRipScreen(MixedTable(), kValues), expected);
 }
 
-using Renderer = std::string (*)(const CallerTable&, const LtcScreenValues&);
+// Makes one rendering of the bulletin.
+using Render = std::string (*)(const CallerTable&, const LtcScreenValues&);
 
 TEST(LtcScreensTest, TotalCallsTodayClosesItsLine) {
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line_count;
     size_t total_line;  // counted from 1
     const char* line_end;
@@ -231,7 +212,7 @@ std::string TextAt(const std::map<int, char>& at, int column, size_t width) {
 TEST(LtcScreensTest, RowColumns) {
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line;  // counted from 1
     size_t slot;  // counted from 1
     int log_off, date, from, new_flag, calls, drop_carrier, baud, node;
@@ -299,9 +280,9 @@ TEST(LtcScreensTest, CallerTextIsMadeSafe) {
                     "\x1b", "96|0", "!");
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t first_line;  // counted from 1
-    std::vector<const char*> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {"ansi",
        LtcAnsiScreen,
@@ -336,7 +317,7 @@ TEST(LtcScreensTest, BbsNameIsNotEscaped) {
   const LtcScreenValues values{"Pipe|Dream!", "May 1,2026", 0};
   static const struct {
     const char* what;
-    Renderer render;
+    Render render;
     size_t line;
     const char* text;
   } cases[] = {
@@ -352,4 +333,4 @@ TEST(LtcScreensTest, BbsNameIsNotEscaped) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

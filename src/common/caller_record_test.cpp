@@ -4,10 +4,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::Bytes;
 
 CallerRecord Sample() {
   CallerRecord r;
@@ -177,4 +175,4 @@ TEST(CallerRecordTest, CellPartsKeepSystemPrefixApartFromCallerBytes) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -8,11 +8,12 @@
 // cannot begin with a given text can be passed over without being split at all.
 #pragma once
 
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/byte_search.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -24,7 +25,10 @@ class LineReader {
 
   // `what` names the file in failure texts.
   LineReader(InputFile& file, std::string what)
-      : file_(file), what_(std::move(what)), buffer_(new char[kBlockSize]) {}
+      : file_(file),
+        what_(std::move(what)),
+        storage_(new char[kCarrySize + kBlockSize + kBlockAlignment]),
+        buffer_(AlignedBuffer(storage_.get())) {}
 
   // True when no byte is left or the next byte is a Ctrl-Z.
   bool AtEnd() {
@@ -46,17 +50,14 @@ class LineReader {
   void ReadLine(Sink&& sink) {
     if (AtEnd()) Fail(FailureKind::kOther, "read past the end of " + what_);
     while (Fill()) {
-      const char* p = buffer_.get() + pos_;
-      const char* end = buffer_.get() + len_;
-      const char* stop = static_cast<const char*>(std::memchr(p, '\r', end - p));
-      if (stop == nullptr) stop = end;
-      if (const void* nul = std::memchr(p, '\0', stop - p)) stop = static_cast<const char*>(nul);
-      if (const void* sub = std::memchr(p, kCtrlZ, stop - p)) stop = static_cast<const char*>(sub);
+      const char* p = buffer_ + pos_;
+      const char* end = buffer_ + len_;
+      const char* stop = buffer_ + FindCrOrStop(buffer_, pos_, len_);
       if (stop != p) {
         sink(std::string_view(p, static_cast<size_t>(stop - p)));
         after_content_lf_ = stop[-1] == '\n';
       }
-      pos_ = static_cast<size_t>(stop - buffer_.get());
+      pos_ = static_cast<size_t>(stop - buffer_);
       if (stop == end) continue;
       char c = *stop;
       if (c == kCtrlZ) return;  // the file ends here; the line ends with it
@@ -79,35 +80,40 @@ class LineReader {
   // Called between lines: passes over whole lines, each sure to begin with neither `first` nor
   // `second` (its NUL bytes dropped, as ReadLine gives it). Stops at the start of a line
   // that may begin with one of them, at a line it cannot decide from the buffer (one that
-  // holds a NUL or a Ctrl-Z near its start, or that is longer than the buffer), or at the
-  // end of the file; the next ReadLine reads that line, so a caller that checks each line
-  // it reads learns the same with or without the skip. Passes over nothing when a text
-  // is empty or holds a CR, LF, NUL or Ctrl-Z.
+  // holds a NUL or a Ctrl-Z near its start, or that crosses the end of a block and is
+  // longer than kCarrySize), or at the end of the file; the next ReadLine reads that
+  // line, so a caller that checks each line it reads learns the same with or without the
+  // skip. Passes over nothing when a text is empty or holds a CR, LF, NUL or Ctrl-Z.
   void SkipLinesNotStartingWith(std::string_view first, std::string_view second);
-
-  // The ways the skip can search a block: the fastest the processor has, or (for tests
-  // of each one) plain byte by byte, SSE2 or AVX2. Returns false when the processor
-  // lacks the one asked for, and keeps the one in use.
-  enum class SkipSearch { kFastest, kBytes, kSse2, kAvx2 };
-  static bool UseSkipSearch(SkipSearch search);
 
  private:
   static constexpr char kCtrlZ = '\x1a';
+  // Every block is read to one place, 64-byte aligned as the file's blocks are: the
+  // kernel's copy out of the page cache can run several times slower into a buffer a
+  // few bytes off (AMD Zen 3, for one). The space in front of it takes the unread end of
+  // the block before when the skip needs it beside the next block.
+  static constexpr size_t kCarrySize = 4096;
+  static constexpr size_t kBlockAlignment = 64;
+
+  static char* AlignedBuffer(char* storage) {
+    const auto block = reinterpret_cast<std::uintptr_t>(storage + kCarrySize);
+    const size_t pad = (kBlockAlignment - block % kBlockAlignment) % kBlockAlignment;
+    return storage + pad;
+  }
 
   // Makes at least one unread byte available; false at the physical end.
   bool Fill() {
     if (pos_ < len_) return true;
     if (eof_) return false;
-    pos_ = 0;
-    len_ = file_.Read(buffer_.get(), kBlockSize);
-    clean_known_ = false;
-    if (len_ == 0) eof_ = true;
-    return len_ > 0;
+    pos_ = kCarrySize;
+    len_ = kCarrySize + file_.Read(buffer_ + kCarrySize, kBlockSize);
+    if (len_ == kCarrySize) eof_ = true;
+    return len_ > pos_;
   }
 
-  // Moves the unread bytes to the front of the buffer and reads until it is full or the
-  // file ends.
-  void Refill();
+  // Moves the unread bytes (at most kCarrySize) in front of the block and reads the next
+  // block, as much of it as the file has.
+  void Carry();
 
   // After a line-ending CR, a LF that follows belongs to that line end.
   void TakePendingLineFeed() {
@@ -119,18 +125,13 @@ class LineReader {
 
   InputFile& file_;
   std::string what_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> storage_;
+  char* buffer_;  // kCarrySize bytes, then the block
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
   bool pending_lf_ = false;
   bool after_content_lf_ = false;
-  // The skip's note of where the first NUL or Ctrl-Z after clean_from_ lies in the
-  // buffer (clean_to_, or len_ when there is none), kept while the buffer holds the same
-  // bytes so that repeated skips do not look through the same bytes again.
-  bool clean_known_ = false;
-  size_t clean_from_ = 0;
-  size_t clean_to_ = 0;
 };
 
 }  // namespace quorvane

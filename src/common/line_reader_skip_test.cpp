@@ -5,22 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "common/line_reader.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::testing::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
-class LineSkipTest : public testing::FileTest {
+class LineSkipTest : public FileTest {
  protected:
   void WriteFile(const std::string& bytes) { FileTest::WriteFile("case.txt", bytes); }
-  std::vector<std::string> AllLines() { return FileTest::AllLines("case.txt"); }
+  // Every line of the file, read one by one with the byte loops.
+  std::vector<std::string> AllLines() {
+    byte_search_paths::ScopedPath bytes(byte_search_paths::Path::kBytes);
+    return FileTest::AllLines("case.txt");
+  }
 
   // The lines read when every read follows a skip, as the log search reads them.
   std::vector<std::string> LinesAfterSkips(std::string_view first, std::string_view second) {
@@ -164,11 +167,15 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
     SCOPED_TRACE(c.name);
     WriteFile(c.bytes);
     const std::vector<std::string> all = AllLines();
-    const std::vector<std::string> read = LinesAfterSkips(kName, kAlias);
-    const std::vector<std::string> wanted = CheckSkips(all, read, kName, kAlias);
-    EXPECT_EQ(wanted.size(), c.hits);
-    if (c.only_hits) {
-      EXPECT_EQ(read, wanted);
+    for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+      SCOPED_TRACE(byte_search_paths::Name(path));
+      byte_search_paths::ScopedPath use(path);
+      const std::vector<std::string> read = LinesAfterSkips(kName, kAlias);
+      const std::vector<std::string> wanted = CheckSkips(all, read, kName, kAlias);
+      EXPECT_EQ(wanted.size(), c.hits);
+      if (c.only_hits) {
+        EXPECT_EQ(read, wanted);
+      }
     }
   }
 }
@@ -230,12 +237,17 @@ TEST_F(LineSkipTest, RandomFilesKeepEveryLineThatBeginsWithAText) {
     WriteFile(bytes);
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << bytes.size() << " bytes");
     const std::vector<std::string> all = AllLines();
-    const std::vector<std::string> read = LinesAfterSkips(kName, kAlias);
-    hits += CheckSkips(all, read, kName, kAlias).size();
+    for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+      SCOPED_TRACE(byte_search_paths::Name(path));
+      byte_search_paths::ScopedPath use(path);
+      const std::vector<std::string> read = LinesAfterSkips(kName, kAlias);
+      const size_t wanted = CheckSkips(all, read, kName, kAlias).size();
+      if (path == byte_search_paths::Path::kBytes) hits += wanted;
+    }
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(hits, 300u);  // the files did hold lines to find
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

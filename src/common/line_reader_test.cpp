@@ -5,44 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::testing::Bytes;
 
 constexpr size_t kBlock = LineReader::kBlockSize;
 
 // Each test reads files from a directory of its own.
-class LineReaderTest : public testing::FileTest {
+class LineReaderTest : public FileTest {
  protected:
 };
-
-// Shows a line with its control bytes visible, for failure messages.
-std::string Visible(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  size_t shown = 0;
-  for (unsigned char c : s) {
-    if (++shown > 80) {
-      out += "...(" + std::to_string(s.size()) + " bytes)";
-      break;
-    }
-    if (c >= 0x20 && c < 0x7F && c != '{') {
-      out += static_cast<char>(c);
-    } else {
-      out += '{';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-      out += '}';
-    }
-  }
-  return out;
-}
 
 struct LineCase {
   const char* name;
@@ -121,52 +99,64 @@ const std::vector<LineCase>& LineCases() {
   return cases;
 }
 
+// Line `i` (from 0) as read, against the case's.
+void ExpectLine(const std::string& line, const LineCase& c, size_t i) {
+  EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
+                              << Visible(c.lines[i]);
+}
+
 TEST_F(LineReaderTest, YieldsTheLinesOfTheLineRule) {
-  for (const LineCase& c : LineCases()) {
-    SCOPED_TRACE(c.name);
-    WriteFile("case.txt", c.bytes);
-    InputFile file(fs_, "case.txt");
-    LineReader reader(file, "case.txt");
-    for (size_t i = 0; i < c.lines.size(); ++i) {
-      ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
-      ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
-      std::string line = reader.ReadLine();
-      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
-                                  << Visible(c.lines[i]);
-    }
-    EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
-    EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
-    try {
-      reader.ReadLine();
-      ADD_FAILURE() << "reading past the end did not fail";
-    } catch (const RunFailure& e) {
-      EXPECT_EQ(e.kind(), FailureKind::kOther);
+  for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+    byte_search_paths::ScopedPath use(path);
+    SCOPED_TRACE(byte_search_paths::Name(path));
+    for (const LineCase& c : LineCases()) {
+      SCOPED_TRACE(c.name);
+      WriteFile("case.txt", c.bytes);
+      InputFile file(fs_, "case.txt");
+      LineReader reader(file, "case.txt");
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        ASSERT_FALSE(reader.AtEnd()) << "before line " << i + 1;
+        ASSERT_FALSE(reader.AtEnd()) << "asked twice before line " << i + 1;
+        std::string line = reader.ReadLine();
+        ExpectLine(line, c, i);
+      }
+      EXPECT_TRUE(reader.AtEnd()) << "after " << c.lines.size() << " lines";
+      EXPECT_TRUE(reader.AtEnd()) << "asked twice after " << c.lines.size() << " lines";
+      try {
+        reader.ReadLine();
+        ADD_FAILURE() << "reading past the end did not fail";
+      } catch (const RunFailure& e) {
+        EXPECT_EQ(e.kind(), FailureKind::kOther);
+      }
     }
   }
 }
 
 TEST_F(LineReaderTest, StreamedLinesCarryTheSameBytes) {
-  for (const LineCase& c : LineCases()) {
-    SCOPED_TRACE(c.name);
-    WriteFile("case.txt", c.bytes);
-    InputFile file(fs_, "case.txt");
-    LineReader reader(file, "case.txt");
-    // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
-    for (size_t i = 0; i < c.lines.size(); ++i) {
-      std::string line;
-      reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
-      EXPECT_EQ(line, c.lines[i]) << "line " << i + 1 << ": got " << Visible(line) << ", want "
-                                  << Visible(c.lines[i]);
-    }
-    EXPECT_TRUE(reader.AtEnd());
-    try {
-      reader.ReadLine([](std::string_view) {});
-      ADD_FAILURE() << "reading past the end did not fail";
-    } catch (const RunFailure& e) {
-      EXPECT_EQ(e.kind(), FailureKind::kOther);
+  for (const byte_search_paths::Path path : byte_search_paths::Available()) {
+    byte_search_paths::ScopedPath use(path);
+    SCOPED_TRACE(byte_search_paths::Name(path));
+    for (const LineCase& c : LineCases()) {
+      SCOPED_TRACE(c.name);
+      WriteFile("case.txt", c.bytes);
+      InputFile file(fs_, "case.txt");
+      LineReader reader(file, "case.txt");
+      // No AtEnd between the reads: ReadLine alone must take the LF of a CR LF.
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        std::string line;
+        reader.ReadLine([&line](std::string_view piece) { line.append(piece); });
+        ExpectLine(line, c, i);
+      }
+      EXPECT_TRUE(reader.AtEnd());
+      try {
+        reader.ReadLine([](std::string_view) {});
+        ADD_FAILURE() << "reading past the end did not fail";
+      } catch (const RunFailure& e) {
+        EXPECT_EQ(e.kind(), FailureKind::kOther);
+      }
     }
   }
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -8,10 +8,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::testing::Bytes;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -244,4 +242,4 @@ TEST(FitFieldTest, CutsOrFillsWithSpaces) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -4,17 +4,13 @@
 #include "platform/files.h"
 
 namespace quorvane {
-namespace {
 
-// The caller's number names the caller's own files, so it must be a plain file name.
 void CheckPersonalFileName(std::string_view user_number) {
   if (user_number.empty() || user_number == "." || user_number == ".." ||
       user_number.find_first_of("/\\:") != std::string_view::npos) {
     Fail(FailureKind::kOther, "the user number is not a valid file name");
   }
 }
-
-}  // namespace
 
 const std::string& TemplateEntry(const BulletinConfig& config, EventKind kind,
                                  Rendering rendering) {

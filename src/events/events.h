@@ -16,6 +16,10 @@ namespace quorvane {
 
 class FileSystem;
 
+// The caller's number names the caller's own files, so it must be a plain file name: not
+// empty, "." or "..", and without "/", "\" or ":" (kOther otherwise).
+void CheckPersonalFileName(std::string_view user_number);
+
 // The template entry of the event for one rendering (configuration lines 10-15).
 const std::string& TemplateEntry(const BulletinConfig& config, EventKind kind, Rendering rendering);
 

@@ -6,16 +6,8 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";
 
 TEST(AppendTemplate, CopiesEveryLineWithCrLf) {
   static const struct {
@@ -117,7 +109,7 @@ const std::string kName = "JOHN DOE          ";
 
 TEST(Events, NewUserGetsWelcomeScreensNoticeAndConsoleLines) {
   EventRun e;
-  RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+  RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.bbs"), "welcome ascii\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.rip"), "welcome rip\r\n");
@@ -138,7 +130,7 @@ TEST(Events, NewUserGetsWelcomeScreensNoticeAndConsoleLines) {
 
 TEST(Events, KnownCallerWhoDroppedCarrier) {
   EventRun e;
-  RunResult r = e.Run(testing::DropCarrierEntry("JOHN DOE", kToday, 13));
+  RunResult r = e.Run(DropCarrierEntry("JOHN DOE", TestLogDate(), 13));
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "drop ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.rip"), "drop rip\r\n");
   EXPECT_EQ(r.TextAt(22, 2, kDropRip.size() + 18), kDropRip + kName);
@@ -150,14 +142,14 @@ TEST(Events, KnownCallerWhoDroppedCarrier) {
 
 TEST(Events, NewUserWhoDroppedCarrierGetsBothInOrder) {
   EventRun e;
-  const std::string log =
-      "JOHN DOE logged on at 12/22/26 11:20 (node 1)\r\n"
-      "   Connected at 2400 bps\r\n"
-      "    NEW USER application completed\r\n"
-      "   Security level 10 assigned\r\n"
-      "Caller #  14 today\r\n"
-      "   LOSS OF CARRIER DETECTED!\r\n" +
-      std::string(40, '*') + "\r\n";
+  const std::string log = "JOHN DOE logged on at " + TestLogDate() +
+                          " 11:20 (node 1)\r\n"
+                          "   Connected at 2400 bps\r\n"
+                          "    NEW USER application completed\r\n"
+                          "   Security level 10 assigned\r\n"
+                          "Caller #  14 today\r\n"
+                          "   LOSS OF CARRIER DETECTED!\r\n" +
+                          std::string(40, '*') + "\r\n";
   RunResult r = e.Run(log);
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\ndrop ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/12.bbs"), "welcome ascii\r\ndrop ascii\r\n");
@@ -186,7 +178,7 @@ TEST(Events, TemplateEntriesOfNoneSkipTheirRendering) {
     SCOPED_TRACE(c.entry);
     EventRun e;
     e.config[11] = c.entry;
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
     EXPECT_TRUE(e.dir.Exists("SCREENS/12.ans"));
     EXPECT_EQ(e.dir.Exists("SCREENS/12.bbs"), !c.skipped);
     EXPECT_EQ(r.TextAt(21, 2, 4), "    ");
@@ -209,7 +201,7 @@ TEST(Events, EntriesThatAreNotNoneArePaths) {
     EventRun e;
     e.config[11] = c.entry;
     const auto before_notices = e.dir.Exists("SCREENS/SYSOP.ans");
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
     const std::string message = c.message;
     std::string shown = r.RowText(20).substr(1) + r.RowText(21);
     EXPECT_EQ(shown.substr(0, message.size()), message);
@@ -230,7 +222,7 @@ TEST(Events, MissingScreenDirFailsAtTheFirstTarget) {
     e.config[3] = "NOSUCH\\";
     e.config[6] = e.config[7] = e.config[8] = "NO";
     if (all_none) e.config[10] = e.config[11] = e.config[12] = "NONE";
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
     EXPECT_EQ(r.TextAt(20, 2, 68),
               "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
     EXPECT_EQ(r.TextAt(21, 2, 4), "    ");
@@ -247,7 +239,7 @@ TEST(Events, UserNumberMustBeAPlainFileName) {
     SCOPED_TRACE(std::string("\"") + c.number + "\"");
     EventRun e;
     e.drop[1] = c.number;
-    RunResult r = e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+    RunResult r = e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
     if (c.fails) {
       EXPECT_EQ(r.TextAt(20, 2, 68),
                 "ERROR....Please make sure all paths in your Quorvane.cfg are correct");
@@ -263,16 +255,16 @@ TEST(Events, UserNumberIsNotUsedWhenAllEntriesAreNone) {
   EventRun e;
   e.drop[1] = "../x";
   e.config[13] = e.config[14] = e.config[15] = "none";
-  RunResult r = e.Run(testing::DropCarrierEntry("JOHN DOE", kToday, 13));
+  RunResult r = e.Run(DropCarrierEntry("JOHN DOE", TestLogDate(), 13));
   EXPECT_NE(e.dir.Read("SCREENS/SYSOP.bbs").find("User Number:  ../x\r\n"), std::string::npos);
 }
 
 TEST(Events, TwoRunsAppendTwice) {
   EventRun e;
-  e.Run(testing::NewUserEntry("JOHN DOE", kToday, 14));
+  e.Run(NewUserEntry("JOHN DOE", TestLogDate(), 14));
   const std::string once_ans = e.dir.Read("SCREENS/SYSOP.ans");
   const std::string once_bbs = e.dir.Read("SCREENS/SYSOP.bbs");
-  e.dir.Append("LOGS/callers.log", testing::NewUserEntry("JOHN DOE", kToday, 15));
+  e.dir.Append("LOGS/callers.log", NewUserEntry("JOHN DOE", TestLogDate(), 15));
   e.dir.Run();
   EXPECT_EQ(e.dir.Read("SCREENS/12.ans"), "welcome ansi\r\nwelcome ansi\r\n");
   EXPECT_EQ(e.dir.Read("SCREENS/SYSOP.ans"), once_ans + once_ans);
@@ -280,4 +272,4 @@ TEST(Events, TwoRunsAppendTwice) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

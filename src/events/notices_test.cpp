@@ -7,17 +7,18 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using testing::Bytes;
-
-using NoticeFn = std::string (*)(const NoticeValues&, Clock&);
+// Makes one rendering of a notice.
+using Render = std::string (*)(const NoticeValues&, Clock&);
 
 std::string NewUserNoticeAnsi(const NoticeValues& v, Clock& c) {
   return AnsiNotice(EventKind::kNewUser, v, c);
@@ -34,7 +35,7 @@ std::string DropCarrierNoticeAscii(const NoticeValues& v, Clock& c) {
 
 const struct {
   const char* name;
-  NoticeFn render;
+  Render render;
   size_t line_count;
   size_t first_field_line;  // index of the User Number line
   bool ansi;
@@ -61,27 +62,11 @@ NoticeValues SampleValues() {
 
 const ClockReading kCallEnd{2026, 12, 22, 11, 31, 7, 0};
 
-std::string File(const std::vector<const char*>& lines) {
-  std::string out;
-  for (const char* line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "the notice does not end in CR LF";
-  return lines;
-}
-
 TEST(NoticesTest, WholeNotices) {
   static const struct {
-    NoticeFn render;
+    Render render;
     const char* name;
-    std::vector<const char*> lines;
+    std::vector<std::string_view> lines;
   } cases[] = {
       {NewUserNoticeAnsi,
        "new-user ANSI",
@@ -341,4 +326,4 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -1,6 +1,6 @@
 // The scan against a plain line-by-line reading of the same rules, over many random logs
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
-// reading buffer's boundaries.
+// reading buffer's boundaries, with each way the searches can run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_search_paths.h"
 #include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
@@ -17,11 +18,10 @@
 #include "platform/files.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 constexpr size_t kBlock = LineReader::kBlockSize;
-const std::string kToday = "12/22/26";
 
 struct Result {
   bool fails = false;
@@ -71,7 +71,7 @@ Result PlainScan(const std::vector<std::string>& lines, const std::string& user,
                                                          : nullptr;
         if (name == nullptr) continue;
         const size_t at = name->size() + 14;
-        found = line.size() >= at + 8 && line.compare(at, 8, kToday) == 0;
+        found = line.size() >= at + 8 && line.compare(at, 8, TestLogDate()) == 0;
       }
       if (!found) break;
       std::string line = read();
@@ -205,7 +205,7 @@ class LogMaker {
   std::mt19937 rng_;
 };
 
-class CallersLogFastTest : public testing::FileTest {
+class CallersLogFastTest : public FileTest {
  protected:
   void Write(const std::string& log) { WriteFile("callers.log", log); }
   std::vector<std::string> Lines() { return AllLines("callers.log"); }
@@ -215,7 +215,7 @@ class CallersLogFastTest : public testing::FileTest {
     LineReader reader(file, "callers.log");
     Result r;
     try {
-      r.scan = ScanCallersLog(reader, user, alias, kToday);
+      r.scan = ScanCallersLog(reader, user, alias, TestLogDate());
     } catch (const RunFailure& e) {
       EXPECT_EQ(e.kind(), FailureKind::kOther);
       r.fails = true;
@@ -233,17 +233,12 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
       {"JOHN DOE", "JD"},       {"JD", "JOHN DOE"}, {"JOHN DOE", ""},
       {"JOHN DOE", "JOHN DOE"}, {"A", "AB"},        {"JOHN\nDOE", "JD"},
   };
-  // Every search the skip can use on this processor gets its share of the rounds.
-  std::vector<LineReader::SkipSearch> searches;
-  for (auto search : {LineReader::SkipSearch::kFastest, LineReader::SkipSearch::kBytes,
-                      LineReader::SkipSearch::kSse2, LineReader::SkipSearch::kAvx2}) {
-    if (LineReader::UseSkipSearch(search)) searches.push_back(search);
-  }
+  // Every log is scanned once with each way the searches can run on this processor.
+  const std::vector<byte_search_paths::Path> paths = byte_search_paths::Available();
   LogMaker maker(19940105);
   int found = 0;
   int failed = 0;
   for (int round = 0; round < 360; ++round) {
-    LineReader::UseSkipSearch(searches[(round / 6) % searches.size()]);
     const auto& caller = kCallers[round % 6];
     const std::string user = caller.user;
     const std::string alias = caller.alias;
@@ -259,18 +254,22 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     const std::string log = maker.Log(round % 4 == 0, names);
     Write(log);
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << log.size() << " bytes");
-    const Result want = PlainScan(Lines(), user, alias);
-    const Result got = Scan(user, alias);
-    EXPECT_EQ(got, want) << "search " << static_cast<int>(searches[(round / 6) % searches.size()]);
+    const Result want = [&] {
+      byte_search_paths::ScopedPath bytes(byte_search_paths::Path::kBytes);
+      return PlainScan(Lines(), user, alias);
+    }();
+    for (const byte_search_paths::Path path : paths) {
+      byte_search_paths::ScopedPath use(path);
+      EXPECT_EQ(Scan(user, alias), want) << "searching with " << byte_search_paths::Name(path);
+    }
     if (::testing::Test::HasFailure()) break;
     found += want.scan.FoundAny;
     failed += want.fails;
   }
-  LineReader::UseSkipSearch(LineReader::SkipSearch::kFastest);
   // The logs held what the comparison needs: entries found, and entries cut short.
   EXPECT_GT(found, 100);
   EXPECT_GT(failed, 5);
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -7,35 +7,20 @@
 
 #include "common/caller_record.h"
 #include "common/line_reader.h"
-#include "common/texts.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using ::quorvane::testing::Bytes;
-
-// Today, as the BBS writes it in its log: 22 December 2026.
-const std::string& Today() {
-  static const std::string today = [] {
-    ClockReading now;
-    now.year = 2026;
-    now.month = 12;
-    now.day = 22;
-    return TodayLogDate(now);
-  }();
-  return today;
-}
 
 // One log line with its CR LF.
 std::string L(std::string_view line) { return std::string(line) + "\r\n"; }
 
 std::string Separator() { return Bytes("{2A*40}{0D}{0A}"); }
 
-std::string LogOn(std::string_view name, std::string_view date = Today()) {
+std::string LogOn(std::string_view name, std::string_view date = TestLogDate()) {
   return L(std::string(name) + " logged on at " + std::string(date) + " 10:32 (node 1)");
 }
 
@@ -54,7 +39,7 @@ const std::string kLoggedOff = L("   Logged off at 10:47");
 // A known caller: the second line is passed over, the third is the new-user test line
 // and the count line at once.
 std::string Known(std::string_view name, std::string_view count = "  12",
-                  std::string_view date = Today()) {
+                  std::string_view date = TestLogDate()) {
   return LogOn(name, date) + kConnected + CountLine(count) + L("   Read mail, 2 messages") +
          kLoggedOff + Separator();
 }
@@ -107,7 +92,7 @@ struct ScanCase {
 const char kJohn[] = "JOHN DOE";
 const char kJohnAlias[] = "JD";
 
-class CallersLogTest : public testing::FileTest {
+class CallersLogTest : public FileTest {
  protected:
   void Check(const ScanCase& c) {
     SCOPED_TRACE(c.name);
@@ -116,7 +101,7 @@ class CallersLogTest : public testing::FileTest {
     LineReader reader(file, "callers.log");
     if (c.want.fails) {
       try {
-        ScanCallersLog(reader, c.user, c.alias, Today());
+        ScanCallersLog(reader, c.user, c.alias, TestLogDate());
         ADD_FAILURE() << "the scan did not fail";
       } catch (const RunFailure& e) {
         EXPECT_EQ(e.kind(), FailureKind::kOther);
@@ -125,7 +110,7 @@ class CallersLogTest : public testing::FileTest {
     }
     LogScanResult got;
     try {
-      got = ScanCallersLog(reader, c.user, c.alias, Today());
+      got = ScanCallersLog(reader, c.user, c.alias, TestLogDate());
     } catch (const RunFailure& e) {
       ADD_FAILURE() << "the scan failed: " << e.what();
       return;
@@ -271,26 +256,26 @@ TEST_F(CallersLogTest, SearchForTheCallersLogOnLines) {
       {"log-ons under the name and the alias both count",
        Known(kJohn, "  12") + Dropped("SPARKY", "  13"), kJohn, "SPARKY", Found("N", "Y", 2, 13)},
       {"the date is read after the alias, not after the user name",
-       L("JD logged on at XXXXXX" + Today() + " 10:32") + kConnected + CountLine("  12") +
+       L("JD logged on at XXXXXX" + TestLogDate() + " 10:32") + kConnected + CountLine("  12") +
            Separator(),
        kJohn, kJohnAlias, kNotFound},
       {"a longer name that begins with the caller's", Known("JOHN DOEX"), kJohn, kJohnAlias,
        kNotFound},
       {"a name that only begins the line's name", Known(kJohn), "JOHN", "J", kNotFound},
       {"two spaces before the marker",
-       L("JOHN DOE  logged on at " + Today()) + kConnected + CountLine("  12") + Separator(), kJohn,
-       kJohnAlias, kNotFound},
+       L("JOHN DOE  logged on at " + TestLogDate()) + kConnected + CountLine("  12") + Separator(),
+       kJohn, kJohnAlias, kNotFound},
       {"name in lower case not found", Known("john doe"), kJohn, kJohnAlias, kNotFound},
       {"name not at the start of the line",
-       L(" " + std::string(kJohn) + " logged on at " + Today()) + kConnected + CountLine("  12") +
-           Separator(),
+       L(" " + std::string(kJohn) + " logged on at " + TestLogDate()) + kConnected +
+           CountLine("  12") + Separator(),
        kJohn, kJohnAlias, kNotFound},
       {"the character after the marker is passed over",
-       L("JOHN DOE logged on at-" + Today() + " 10:32") + kConnected + CountLine("  12") +
+       L("JOHN DOE logged on at-" + TestLogDate() + " 10:32") + kConnected + CountLine("  12") +
            Separator(),
        kJohn, kJohnAlias, Found("N", "N", 1, 12)},
       {"log-on line too short to hold the date",
-       L("JOHN DOE logged on at " + Today().substr(0, 7)) + kConnected + CountLine("  12") +
+       L("JOHN DOE logged on at " + TestLogDate().substr(0, 7)) + kConnected + CountLine("  12") +
            Separator(),
        kJohn, kJohnAlias, kNotFound},
       {"empty log", "", kJohn, kJohnAlias, kNotFound},
@@ -385,7 +370,7 @@ TEST_F(CallersLogTest, BytesAFastScannerGetsWrong) {
       {"a name one character longer than one of 5000", Known(long_name + "A"), long_name,
        kJohnAlias, kNotFound},
       {"lone LF inside lines",
-       L(Bytes("JOHN DOE logged on at ") + Today() + Bytes(" 10:32{0A}(node 1)")) +
+       L(Bytes("JOHN DOE logged on at ") + TestLogDate() + Bytes(" 10:32{0A}(node 1)")) +
            L(Bytes("   Connected{0A}at 2400 bps")) + CountLine("  12") +
            L(Bytes("   Read{0A}mail")) + Separator(),
        kJohn, kJohnAlias, Found("N", "N", 1, 12)},
@@ -403,4 +388,4 @@ TEST_F(CallersLogTest, BytesAFastScannerGetsWrong) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

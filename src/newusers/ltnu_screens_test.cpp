@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -11,11 +10,10 @@
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/screen_lines.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::Bytes;
 
 NewUserRecord Record(const char* name, const char* from, const char* date, const char* log_off,
                      const char* baud, const char* node) {
@@ -48,23 +46,6 @@ NewUserTable SampleTable() {
 
 // The sysop's name is written as configured, "|" and a final backslash included.
 constexpr const char* kBbsName = "Dream|Line BBS{5C}";
-
-// A file from its lines in byte notation, each followed by CR LF.
-std::string File(std::initializer_list<const char*> lines) {
-  std::string out;
-  for (const char* line : lines) out += Bytes(line) + "\r\n";
-  return out;
-}
-
-std::vector<std::string> SplitLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(file.substr(start, end - start));
-  }
-  EXPECT_EQ(start, file.size()) << "the file does not end in CR LF";
-  return lines;
-}
 
 TEST(LtnuScreensTest, AnsiScreen) {
   const std::string expected = File({
@@ -343,4 +324,4 @@ TEST(LtnuScreensTest, RipSceneAsTheTerminalDrawsIt) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -5,16 +5,9 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";
 const std::string kNewUserRecord = Bytes("JOHN DOE{SP*10}Springfield{SP*7}12/2210:472400 1");
 const std::string kDoneLine = "Done making Last Ten New Users Screen for Test BBS";
 
@@ -31,33 +24,14 @@ TEST(NewUserHistory, ShiftsWithTheNewUserInFront) {
       {"empty", true, "", std::string(468, '\0')},
       {"100 bytes: record 2 is 48 bytes and four zeros", true, Record('a') + std::string(48, 'b'),
        Record('a') + std::string(48, 'b') + std::string(4, '\0') + std::string(364, '\0')},
-      {"full: the oldest is gone", true,
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 10; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s;
-       }()},
-      {"twelve records: 11 and 12 unchanged", true,
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 12; ++c) s += Record(c);
-         return s;
-       }(),
-       [] {
-         std::string s;
-         for (char c = 'a'; c < 'a' + 9; ++c) s += Record(c);
-         return s + Record('k') + Record('l');
-       }()},
+      {"full: the oldest is gone", true, FilledRecords(52, 10), FilledRecords(52, 9)},
+      {"twelve records: 11 and 12 unchanged", true, FilledRecords(52, 12),
+       FilledRecords(52, 9) + FilledRecords(52, 2, 'k')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), testing::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     if (c.exists) dir.Write("Quorvann.dat", c.before);
     RunResult r = dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat"), kNewUserRecord + c.after_first);
@@ -76,7 +50,7 @@ TEST(NewUserHistory, SpeedIsStoredWithoutTheSpacesAroundIt) {
     BbsDir dir;
     DropLines drop;
     drop[13] = c.baud_rate;
-    dir.Setup(ConfigLines(), drop, testing::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(ConfigLines(), drop, NewUserEntry("JOHN DOE", TestLogDate(), 14));
     dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(46, 5), c.stored);
   }
@@ -92,7 +66,7 @@ TEST(NewUserHistory, BaseNameOfNoneUpdatesTheHistoryOnly) {
     BbsDir dir;
     ConfigLines config;
     config[18] = c.base;
-    dir.Setup(config, DropLines(), testing::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     RunResult r = dir.Run();
     EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
     const std::string screen = std::string("SCREENS/") + c.base + ".ans";
@@ -113,7 +87,7 @@ TEST(NewUserHistory, NoFlagOnStillShowsTheDoneLine) {
   config[19] = "Y";
   config[20] = "";
   config[21] = "no";
-  dir.Setup(config, DropLines(), testing::NewUserEntry("JOHN DOE", kToday, 14));
+  dir.Setup(config, DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.Write("SCREENS/LASTNEW.bbs", "kept");
   RunResult r = dir.Run();
   EXPECT_EQ(dir.Read("Quorvann.dat").substr(0, 52), kNewUserRecord);
@@ -127,7 +101,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
   // A read-only screen of the new-users bulletin: the general message of the handler in
   // force, which is the same text for both events; the done line is not shown.
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::NewUserEntry("JOHN DOE", kToday, 14));
+  dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
   dir.MakeDir("SCREENS/LASTNEW.bbs");
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, 68),
@@ -139,7 +113,7 @@ TEST(NewUserHistory, FailureRunsUnderTheHandlerOfTheEventBefore) {
 
 TEST(NewUserHistory, KnownCallerLeavesItAlone) {
   BbsDir dir;
-  dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 12));
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Quorvann.dat", "old");
   dir.Run();
   EXPECT_EQ(dir.Read("Quorvann.dat"), "old");
@@ -147,4 +121,4 @@ TEST(NewUserHistory, KnownCallerLeavesItAlone) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

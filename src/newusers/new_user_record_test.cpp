@@ -4,10 +4,8 @@
 
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::Bytes;
 
 TEST(NewUserRecordTest, EncodesFieldsInTheirOrderAndWidths) {
   NewUserRecord record;
@@ -93,4 +91,4 @@ TEST(NewUserRecordTest, BaudDisplay) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -107,6 +107,14 @@ constexpr int kHangup = 1;
 // How a process ended by Ctrl-C ends on Windows.
 constexpr UINT kEndedByConsoleEvent = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
+// Standard output takes bytes as they are, from the start of the process on: the C
+// runtime adds no CR before a LF (in the snapshot, the setup check's report, the help), as
+// on POSIX.
+const bool standard_output_in_binary = [] {
+  (void)_setmode(_fileno(stdout), _O_BINARY);
+  return true;
+}();
+
 HANDLE output = INVALID_HANDLE_VALUE;
 bool console = false;
 bool virtual_terminal = false;
@@ -216,8 +224,6 @@ bool PrepareStandardStreams() {
   EnsureOpen(STD_OUTPUT_HANDLE);
   EnsureOpen(STD_ERROR_HANDLE);
   output = GetStdHandle(STD_OUTPUT_HANDLE);
-  // Whatever may print through the C runtime prints bytes as they are.
-  (void)_setmode(_fileno(stdout), _O_BINARY);
   DWORD mode = 0;
   console = GetConsoleMode(output, &mode) != 0;
   if (!console) return false;

@@ -213,8 +213,10 @@ struct Resolved {
   bool regular = false;
 };
 
+// `reached`, when given, is left holding the host path of the component being looked up
+// when resolution ended, so that a failure can still say where the path led.
 Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
-                 const std::string& dos_path) {
+                 const std::string& dos_path, std::string* reached = nullptr) {
   const DosPath path =
       ParseDosPath(dos_path, os::HasUncShares() ? UncShares::kYes : UncShares::kNo);
   std::string dir;
@@ -244,12 +246,14 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
       dir = Join(dir, component);
       continue;
     }
+    if (reached != nullptr) *reached = Join(dir, component);
     std::string entry = os::FindEntry(dir, component);
     if (entry.empty()) {
       if (!last) FailOther("directory " + Join(dir, component) + " of " + dos_path + " not found");
       return Resolved{Join(dir, component), false, false};
     }
     std::string host = Join(dir, entry);
+    if (reached != nullptr) *reached = host;
     const os::FileInfo info = os::Inspect(host);
     if (info.kind == os::FileKind::kMissing) FailOther("cannot look up " + host);
     if (!last) {
@@ -339,6 +343,46 @@ bool FileSystem::Exists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
   return found.exists;
+}
+
+PathFacts FileSystem::Inspect(const std::string& dos_path) {
+  PathFacts facts;
+  Resolved found;
+  try {
+    found = Resolve(working_dir_, drives_, dos_path, &facts.host_path);
+  } catch (const RunFailure& failure) {
+    bool gone = false;
+    try {
+      gone = !facts.host_path.empty() &&
+             os::Inspect(facts.host_path).kind == os::FileKind::kMissing;
+    } catch (const RunFailure&) {
+      // Cannot even be looked at: not resolvable, as the failure says.
+    }
+    facts.kind = gone ? PathFacts::Kind::kNoFolder : PathFacts::Kind::kUnresolved;
+    facts.detail = failure.what();
+    return facts;
+  }
+  facts.host_path = found.host_path;
+  const size_t slash = found.host_path.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "." : found.host_path.substr(0, slash + 1);
+  facts.directory_writable = os::MayWrite(dir);
+  const os::FileInfo info = os::Inspect(found.host_path);
+  switch (info.kind) {
+    case os::FileKind::kMissing:
+      facts.kind = PathFacts::Kind::kMissing;
+      return facts;
+    case os::FileKind::kRegular:
+      facts.kind = PathFacts::Kind::kRegular;
+      break;
+    case os::FileKind::kDirectory:
+    case os::FileKind::kOther:
+      facts.kind = PathFacts::Kind::kOther;
+      facts.detail = info.other_kind;
+      break;
+  }
+  facts.writable = info.writable && os::MayWrite(found.host_path);
+  facts.size = info.size;
+  return facts;
 }
 
 void FileSystem::CloseAll() {

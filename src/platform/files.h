@@ -42,6 +42,24 @@ class ObservedFile;
 class BufferedWriter;
 class EndingSignalHold;
 
+// What a path leads to, found without opening or changing anything.
+struct PathFacts {
+  enum class Kind {
+    kUnresolved,  // the path cannot lead to a file: `detail` says why
+    kNoFolder,    // a directory on the way does not exist: `host_path` is the first such
+    kMissing,     // no such file, in a directory that exists
+    kRegular,
+    kOther,  // a FIFO, a device, a socket: `detail` names it
+  };
+  Kind kind = Kind::kUnresolved;
+  // The host path: the file's, or that of the component where resolution ended.
+  std::string host_path;
+  std::string detail;
+  std::uint64_t size = 0;
+  bool writable = false;            // a write permission bit is set and this process may write
+  bool directory_writable = false;  // a file may be created beside it
+};
+
 // Anything the file system must be able to close when the run ends.
 class OpenHandle {
  public:
@@ -74,6 +92,10 @@ class FileSystem {
   // Whether `dos_path` names an existing regular file (no failure for a missing one;
   // kOther for a missing directory, a bad name, or an entry that is not a regular file).
   bool Exists(const std::string& dos_path);
+
+  // Where `dos_path` leads and what is there, resolved as the opening calls resolve it;
+  // never fails, opens nothing and changes nothing.
+  PathFacts Inspect(const std::string& dos_path);
 
   // Closes every file still open. Safe to call at any time, any number of times.
   void CloseAll();

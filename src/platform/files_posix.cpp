@@ -82,7 +82,19 @@ FileInfo Inspect(const std::string& path) {
                                     : FileKind::kOther;
   info.writable = (st.st_mode & 0222) != 0;
   info.permissions = st.st_mode & 07777;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.other_kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                    : S_ISCHR(st.st_mode)  ? "a character device"
+                    : S_ISBLK(st.st_mode)  ? "a block device"
+                    : S_ISSOCK(st.st_mode) ? "a socket"
+                                           : "not a regular file";
   return info;
+}
+
+bool MayWrite(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::access(path.c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
 }
 
 std::string FindEntry(const std::string& dir, const std::string& name) {

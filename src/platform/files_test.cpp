@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "tests/support/byte_notation.h"
+#include "tests/support/checks.h"
 #include "tests/support/file_faults.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
 using namespace std::string_view_literals;
-using quorvane::testing::Bytes;
-using quorvane::testing::FaultAt;
 
 void Put(const std::string& path, std::string_view bytes, mode_t mode = 0644) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -64,11 +63,6 @@ bool HasTemporary(const std::string& dir) {
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
   }
   return false;
-}
-
-size_t OpenDescriptors() {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                           std::filesystem::directory_iterator()));
 }
 
 // "ok", or the kind of the RunFailure that `body` throws.
@@ -562,7 +556,7 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
 TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
   Put(At("in.txt"), "input");
   Put(At("Quorvane.dat"), "old");
-  size_t descriptors = OpenDescriptors();
+  const int descriptors = OpenDescriptorCount();
   FileSystem fs(wd_);
   InputFile in(fs, "in.txt");
   ReplacementFile out(fs, "quorvane.dat");
@@ -572,7 +566,7 @@ TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
   EXPECT_TRUE(HasTemporary(wd_));
 
   fs.CloseAll();
-  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_FALSE(HasTemporary(wd_));
   EXPECT_EQ(Get(At("Quorvane.dat")), "old");
   EXPECT_EQ(Get(At("notify.bbs")), "written before the end");
@@ -696,7 +690,7 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
   const long rename = 8;
   const long append_write = 12;
 
-  size_t descriptors = OpenDescriptors();
+  const int descriptors = OpenDescriptorCount();
   for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
     for (long n = 1; n <= operations; ++n) {
       std::string name = "operation " + std::to_string(n) +
@@ -708,7 +702,7 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
       EXPECT_EQ(outcome, kind == FailureKind::kOther ? "kOther" : "kMissingFile") << name;
       EXPECT_EQ(fault.count(), n) << name;
       fs.CloseAll();
-      ASSERT_EQ(OpenDescriptors(), descriptors) << name;  // a kept descriptor could keep a lock
+      ASSERT_EQ(OpenDescriptorCount(), descriptors) << name;  // a kept descriptor could keep a lock
       EXPECT_FALSE(HasTemporary(wd_)) << name;
       EXPECT_EQ(Get(At("Quorvane.dat")), n > rename ? "new records" : "old") << name;
       EXPECT_EQ(Get(At("notify.bbs")), n > append_write ? "lognotice" : "log") << name;
@@ -721,4 +715,4 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

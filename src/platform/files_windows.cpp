@@ -216,7 +216,25 @@ FileInfo Inspect(const std::string& path) {
   // What a replacement keeps of the file it replaces.
   info.permissions = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info.other_kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? "a device" : "not a regular file";
   return info;
+}
+
+// Asked of Windows itself: the file opened for writing, or the folder opened for adding a
+// file, without changing either (the read-only attribute and the access rights count).
+bool MayWrite(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!folder && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  HANDLE handle =
+      CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE, kShareAll, nullptr,
+                  OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
 }
 
 // The file system matches letter case itself; the search gives the entry's name as it

@@ -25,10 +25,10 @@ namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BbsDir;
-using testing::Bytes;
-using testing::LockedFile;
-using testing::RemoveDirectoryTree;
+using test::BbsDir;
+using test::Bytes;
+using test::LockedFile;
+using test::RemoveDirectoryTree;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -269,21 +269,21 @@ TEST_F(WindowsFiles, DriveLettersAreRealDrivesUnlessAFolderIsSet) {
     return std::string(buffer, in.Read(buffer, sizeof buffer));
   };
   const std::string variable = std::string("QUORVANE_DRIVE_") + static_cast<char>(drive[0] & ~0x20);
-  testing::SetEnvironment(variable, nullptr);
-  testing::SetEnvironment("QUORVANE_DRIVE_Q", root.c_str());
+  test::SetEnvironment(variable, nullptr);
+  test::SetEnvironment("QUORVANE_DRIVE_Q", root.c_str());
   {
     FileSystem fs(".");
     EXPECT_EQ(read(fs, drive + rest + "\\A.TXT"), "at the root");
     EXPECT_EQ(read(fs, "Q:a.txt"), "at the root");
     EXPECT_EQ(read(fs, "q:\\sub\\a.txt"), "in the folder");
   }
-  testing::SetEnvironment(variable, (root + "\\Sub").c_str());
+  test::SetEnvironment(variable, (root + "\\Sub").c_str());
   {
     FileSystem fs(".");
     EXPECT_EQ(read(fs, drive + "\\a.txt"), "in the folder");
   }
-  testing::SetEnvironment(variable, nullptr);
-  testing::SetEnvironment("QUORVANE_DRIVE_Q", nullptr);
+  test::SetEnvironment(variable, nullptr);
+  test::SetEnvironment("QUORVANE_DRIVE_Q", nullptr);
 }
 
 // \\server\share\... paths reach the share. Under wine a share is a folder of the prefix's

@@ -50,10 +50,18 @@ struct FileInfo {
   bool writable = false;
   // The permission bits, for a replacement to keep those of the file it replaces.
   std::uint32_t permissions = 0;
+  // The size in bytes, and for FileKind::kOther what it is in words ("a FIFO"), for the
+  // setup check's report.
+  std::uint64_t size = 0;
+  const char* other_kind = "";
 };
 
 // FileKind::kMissing when nothing is there; throws for any other failure to look.
 FileInfo Inspect(const std::string& path);
+
+// Whether this process may write the file at `path`, or create files in the directory
+// at `path`, as the operating system judges it now. Never throws.
+bool MayWrite(const std::string& path);
 
 // The name of the entry of directory `dir` that `name` names: `name` itself when such an
 // entry exists, else, where the file system tells letter case apart, the first entry in

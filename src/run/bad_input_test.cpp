@@ -8,15 +8,9 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
 
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";
 const std::string kConfigOther =
     "AN ERROR HAS OCCURED .....PLease make sure all files necessary are here and all paths are "
     "correct";
@@ -75,11 +69,12 @@ std::vector<HostileCase> Cases() {
       {"log one 50 MB line", "LOGS/callers.log", kBigLine, false, 18, kNoCalls, false},
       {"log NUL only", "LOGS/callers.log", std::string(1000, '\0'), false, 18, kNoCalls, false},
       {"log Ctrl-Z first", "LOGS/callers.log",
-       "\x1a" + testing::KnownCallerEntry("JOHN DOE", kToday, 5), false, 18, kNoCalls, false},
+       "\x1a" + KnownCallerEntry("JOHN DOE", TestLogDate(), 5), false, 18, kNoCalls, false},
       {"log garbage", "LOGS/callers.log", Garbage(1 << 20, 3), false, 18, kNoCalls, false},
       {"log ends inside an entry", "LOGS/callers.log",
-       "JOHN DOE logged on at 12/22/26 10:32\r\n   Connected at 2400 bps\r\nCaller #   5\r\n"
-       "   LOSS OF CARRIER DETECTED!\r\n",
+       "JOHN DOE logged on at " + TestLogDate() +
+           " 10:32\r\n   Connected at 2400 bps\r\nCaller #   5\r\n"
+           "   LOSS OF CARRIER DETECTED!\r\n",
        false, 20, kLogOther, false},
       {"log is a directory", "LOGS/callers.log", "", true, 20, kLogOther, false},
       {"history is a directory", "Quorvane.dat", "", true, 20, kPathsOther, false},
@@ -92,7 +87,7 @@ TEST(BadInput, EachEndsAsItsPhaseSaysAndNothingStoredIsLost) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), testing::NewUserEntry("JOHN DOE", kToday, 14));
+    dir.Setup(ConfigLines(), DropLines(), NewUserEntry("JOHN DOE", TestLogDate(), 14));
     const std::string old_history = std::string(56 * 11, 'h') + "odd";
     if (std::string(c.file) != "Quorvane.dat") dir.Write("Quorvane.dat", old_history);
     if (c.as_directory) {
@@ -126,7 +121,7 @@ TEST(BadInput, HistoryOfRandomBytesAndOddLengthIsShiftedByteForByte) {
        {size_t{1}, size_t{55}, size_t{57}, size_t{559}, size_t{561}, size_t{5003}}) {
     SCOPED_TRACE(length);
     BbsDir dir;
-    dir.Setup(ConfigLines(), DropLines(), testing::KnownCallerEntry("JOHN DOE", kToday, 5));
+    dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 5));
     const std::string old_history = Garbage(length, static_cast<unsigned>(length));
     dir.Write("Quorvane.dat", old_history);
     RunResult r = dir.Run();
@@ -151,7 +146,7 @@ TEST(BadInput, CallerTextWithControlBytesAndRipCharactersInEveryField) {
   drop[11] = "|";
   drop[13] = "\\\x1b";
   drop[19] = "\x1b[0m";
-  dir.Setup(ConfigLines(), drop, testing::NewUserEntry(drop[2], kToday, 14));
+  dir.Setup(ConfigLines(), drop, NewUserEntry(drop[2], TestLogDate(), 14));
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(22, 2, 41), "Done making Last Ten New Users Screen for");
   // The stored record keeps the caller's bytes.
@@ -175,4 +170,4 @@ TEST(BadInput, CallerTextWithControlBytesAndRipCharactersInEveryField) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

@@ -14,22 +14,11 @@
 #include "run/run_sequence.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/call_kinds.h"
+#include "tests/support/checks.h"
 #include "tests/support/file_faults.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::FaultAt;
-using testing::RunResult;
-
-using testing::CallKind;
-using testing::HistoryPattern;
-using testing::kCallKinds;
-
-const std::string kToday = testing::kTestLogDate;
 
 // The files a run replaces whole.
 const char* const kReplacedFiles[] = {
@@ -61,9 +50,9 @@ void Prepare(const BbsDir& dir, const CallKind& kind) {
   ConfigLines config;
   config[16] = "YES";
   DropLines drop;
-  dir.Setup(
-      config, drop,
-      testing::KnownCallerEntry("MARY POPPINS", kToday, 11) + kind.entry("JOHN DOE", kToday, 12));
+  dir.Setup(config, drop,
+            KnownCallerEntry("MARY POPPINS", TestLogDate(), 11) +
+                kind.entry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Qvexclud.txt", "GUEST\r\nTest Account\r\n");
   dir.Write("Quorvane.dat", HistoryPattern(56, 12, 0));
   dir.Write("Quorvann.dat", HistoryPattern(52, 12, 3));
@@ -80,14 +69,6 @@ std::map<std::string, std::string> Contents(const BbsDir& dir) {
   for (const char* path : kReplacedFiles) contents[path] = dir.Read(path);
   for (const AppendedFile& file : kAppendedFiles) contents[file.path] = dir.Read(file.path);
   return contents;
-}
-
-std::vector<std::string> TemporaryFiles(const BbsDir& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.root())) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 // The message that stands from row 20, column 2 on, if it is one of the handlers'
@@ -122,12 +103,12 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
       Prepare(dir, kind);
       previous = Contents(dir);
       FaultAt counter;
-      RunResult r = dir.Run(testing::TestNow(), 60000, &counter);
+      RunResult r = dir.Run(TestNow(), 60000, &counter);
       operations = counter.count();
       fault_free = Contents(dir);
       ASSERT_EQ(ShownMessage(r, FailureKind::kOther), "");
       ASSERT_EQ(ShownMessage(r, FailureKind::kMissingFile), "");
-      ASSERT_TRUE(TemporaryFiles(dir).empty());
+      ASSERT_TRUE(TemporaryFiles(dir.root()).empty());
     }
     // The fault-free run did change what it should, so the checks below can tell.
     ASSERT_NE(fault_free["Quorvane.dat"], previous["Quorvane.dat"]);
@@ -148,11 +129,11 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
         BbsDir dir;
         Prepare(dir, kind);
         FaultAt fault(n, failure);
-        RunResult r = dir.Run(testing::TestNow(), 60000, &fault);
+        RunResult r = dir.Run(TestNow(), 60000, &fault);
         ASSERT_EQ(fault.count(), n) << "the run went on after its failure";
 
         ASSERT_NE(ShownMessage(r, failure), "") << "row 20: " << r.RowText(20);
-        ASSERT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+        ASSERT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
         const std::map<std::string, std::string> after = Contents(dir);
         for (const char* path : kReplacedFiles) {
           const std::string& now = after.at(path);
@@ -188,4 +169,4 @@ TEST(FaultInjection, EveryFailedOperationLosesNothing) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

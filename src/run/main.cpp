@@ -1,10 +1,35 @@
 // Quorvane: run once by the BBS after every call, in the BBS's working directory.
+#include <iostream>
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/setup_check.h"
 
-int main() {
+#ifndef QUORVANE_RELEASE
+#error "QUORVANE_RELEASE (the release number) is defined by the build"
+#endif
+
+int main(int argc, char** argv) {
+  switch (quorvane::ParseCommandLine(argc, argv)) {
+    case quorvane::Command::kVersion:
+      std::cout << "quorvane " << QUORVANE_RELEASE << "\n";
+      return std::cout.flush() ? 0 : 1;
+    case quorvane::Command::kHelp:
+      std::cout << quorvane::HelpText();
+      return std::cout.flush() ? 0 : 1;
+    case quorvane::Command::kCheck: {
+      quorvane::SystemClock clock;
+      const quorvane::DriveLookup drives = quorvane::EnvironmentDrives();
+      quorvane::FileSystem files(".", drives);
+      const int status = quorvane::RunSetupCheck(files, drives, clock, std::cout);
+      return std::cout.flush() ? status : 1;
+    }
+    case quorvane::Command::kRun:
+      break;
+  }
   quorvane::ProcessConsole console;
   quorvane::SystemClock clock;
   quorvane::FileSystem files(".");

@@ -5,16 +5,8 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 
-namespace quorvane {
+namespace quorvane::test {
 namespace {
-
-using testing::BbsDir;
-using testing::Bytes;
-using testing::ConfigLines;
-using testing::DropLines;
-using testing::RunResult;
-
-const std::string kToday = "12/22/26";
 
 // Checks that `text` stands from `column` of `row` on in `colour`, continuing on the
 // next row where the console wraps it.
@@ -109,7 +101,7 @@ struct EarlyEnd {
   std::vector<std::tuple<int, std::string, int>> lines;  // row, text from column 2, colour
 };
 
-const std::string kLog = testing::KnownCallerEntry("JOHN DOE", kToday, 12);
+const std::string kLog = KnownCallerEntry("JOHN DOE", TestLogDate(), 12);
 
 void RemoveFile(BbsDir& dir, const char* name) { dir.Remove(name); }
 
@@ -160,14 +152,14 @@ const EarlyEnd kEarlyEnds[] = {
       {20, "ERROR....Exclude flag is on but Qvexclud.txt is missing please fix", 20}}},
     {"no calls today, exclude flag off",
      [](BbsDir&, ConfigLines&, DropLines&, std::string& log) {
-       log = testing::KnownCallerEntry("JOHN DOE", "12/21/26", 3);
+       log = KnownCallerEntry("JOHN DOE", "12/21/26", 3);
      },
      {{18, "There have been no calls today", 11}}},
     {"no calls today, exclude flag on",
      [](BbsDir& dir, ConfigLines& config, DropLines&, std::string& log) {
        config[16] = "YES";
        dir.Write("Qvexclud.txt", "SYSOP\r\n");
-       log = testing::KnownCallerEntry("JOHN DOEX", kToday, 3);
+       log = KnownCallerEntry("JOHN DOEX", TestLogDate(), 3);
      },
      {{18, "Checking to see if last caller is one to be excluded", 11},
       {19, "JOHN DOE is not in the qvexclud.txt", 11},
@@ -184,7 +176,8 @@ const EarlyEnd kEarlyEnds[] = {
        20}}},
     {"entry cut short by the end of the log",
      [](BbsDir&, ConfigLines&, DropLines&, std::string& log) {
-       log = "JOHN DOE logged on at 12/22/26 10:32 (node 1)\r\n   Connected at 2400 bps\r\n";
+       log = "JOHN DOE logged on at " + TestLogDate() +
+             " 10:32 (node 1)\r\n   Connected at 2400 bps\r\n";
      },
      {{20,
        "ERROR.....callers.log could not be read please check it and LogDir in your Quorvane.cfg",
@@ -240,4 +233,4 @@ TEST(RunSequence, DoneLineIsWrittenOverTheExcludeLine) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::test

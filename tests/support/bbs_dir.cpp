@@ -1,5 +1,6 @@
 #include "tests/support/bbs_dir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,7 +10,7 @@
 #include "platform/files.h"
 #include "run/run_sequence.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,12 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
          "\r\n";
 }
 
+std::string FilledRecords(size_t length, int count, char first) {
+  std::string records;
+  for (int n = 0; n < count; ++n) records += std::string(length, static_cast<char>(first + n));
+  return records;
+}
+
 std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call) {
   return name + " logged on at " + date + " 11:20 (node 1)\r\n" + "   Connected at 2400 bps\r\n" +
          "    NEW USER application completed\r\n" + "   Security level 10 assigned\r\n" +
@@ -60,6 +67,13 @@ std::string NewUserDroppedEntry(const std::string& name, const std::string& date
 }
 
 ClockReading TestNow() { return ClockReading{2026, 12, 22, 10, 47, 12, 30}; }
+
+std::string TestLogDate() {
+  const ClockReading now = TestNow();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+  return text;
+}
 
 std::string RunResult::RowText(int row) const { return console.RowText(row); }
 
@@ -157,4 +171,4 @@ RunResult BbsDir::Run(ClockReading now, long lock_wait_ms, FileOperationObserver
   return result;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/file_observer.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // The 21 configuration lines, set to a working example that tests change line by line.
 struct ConfigLines {
@@ -75,8 +75,17 @@ std::string NewUserEntry(const std::string& name, const std::string& date, int c
 // lines further down, and the carrier line right before the separator.
 std::string NewUserDroppedEntry(const std::string& name, const std::string& date, int call);
 
+// `count` history records of `length` bytes, each one letter repeated: `first` for the
+// first record, the next letter for the next, and so on, so that a test sees where each
+// record went.
+std::string FilledRecords(size_t length, int count, char first = 'a');
+
 // The run's clock for tests: 22 December 2026, 10:47:12.30.
 ClockReading TestNow();
+
+// The day of TestNow() as the log writes it (MM/DD/YY, "12/22/26"): the date of the
+// entries a test's caller made today.
+std::string TestLogDate();
 
 struct RunResult {
   Console console;
@@ -122,4 +131,4 @@ class BbsDir {
   std::string root_;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string Bytes(std::string_view n) {
   std::string out;
@@ -35,4 +35,4 @@ std::string Bytes(std::string_view n) {
   return out;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

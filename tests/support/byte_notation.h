@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string Bytes(std::string_view notation);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

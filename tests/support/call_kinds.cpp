@@ -2,7 +2,7 @@
 
 #include "tests/support/bbs_dir.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 const CallKind kCallKinds[4] = {
     {"known caller", KnownCallerEntry, false, false},
@@ -20,4 +20,4 @@ std::string HistoryPattern(size_t length, size_t count, size_t seed) {
   return out;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 struct CallKind {
   const char* name;
@@ -17,10 +17,7 @@ struct CallKind {
 // Known caller, new user, dropped carrier, new user who dropped carrier.
 extern const CallKind kCallKinds[4];
 
-// The log date of TestNow() (MM/DD/YY).
-inline const std::string kTestLogDate = "12/22/26";
-
 // `count` records of `length` bytes, each byte telling its record and position apart.
 std::string HistoryPattern(size_t length, size_t count, size_t seed);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

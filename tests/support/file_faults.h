@@ -6,7 +6,7 @@
 #include "platform/failure.h"
 #include "platform/file_observer.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // Counts the operations that may fail, and fails the `fail_at`-th of them (counted from
 // 1) with `kind`; with `fail_at` 0 none fails. Clean-up operations are let through and
@@ -33,4 +33,4 @@ class FaultAt : public FileOperationObserver {
   long count_ = 0;
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

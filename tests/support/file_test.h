@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "tests/support/bbs_dir.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // The directory is fresh for each test and maps no drive letters.
 class FileTest : public ::testing::Test {
@@ -31,4 +31,4 @@ class FileTest : public ::testing::Test {
   FileSystem fs_{dir_.root(), [](char) { return std::string(); }};
 };
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // A file opened and locked by the test the way a node of the BBS locks it (the multi-node
 // lock and the append rule's lock: POSIX flock; Windows LockFileEx on the program's lock
@@ -36,8 +36,11 @@ class LockedFile {
   std::intptr_t handle_ = kClosed;
 };
 
+// Makes a FIFO at `path`; false where no FIFO can stand in a folder (Windows).
+bool MakeFifo(const std::string& path);
+
 // Sets (or, with `value` null, removes) a variable of this process's environment, as the
 // program's own environment lookups see it.
 void SetEnvironment(const std::string& name, const char* value);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +8,7 @@
 
 #include "tests/support/host.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 LockedFile::LockedFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -54,6 +55,8 @@ bool LockedFile::IsLockedByAnother(const std::string& path) {
   return locked;
 }
 
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+
 void SetEnvironment(const std::string& name, const char* value) {
   if (value == nullptr) {
     unsetenv(name.c_str());
@@ -62,4 +65,4 @@ void SetEnvironment(const std::string& name, const char* value) {
   }
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -5,7 +5,7 @@
 
 #include "tests/support/host.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 // The byte the program locks, far past any data (as src/platform/files_windows.cpp has it).
@@ -86,6 +86,8 @@ bool LockedFile::IsLockedByAnother(const std::string& path) {
   return locked;
 }
 
+bool MakeFifo(const std::string&) { return false; }
+
 void SetEnvironment(const std::string& name, const char* value) {
   // _putenv_s keeps the C runtime's copy and the process environment in step; an empty
   // value removes the variable there, so a variable set empty is set through Windows.
@@ -93,4 +95,4 @@ void SetEnvironment(const std::string& name, const char* value) {
   if (value != nullptr && *value == '\0') SetEnvironmentVariableA(name.c_str(), "");
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 std::string LogDate(int days) {
   std::time_t now = std::time(nullptr);
@@ -15,14 +15,6 @@ std::string LogDate(int days) {
   char text[16];
   std::strftime(text, sizeof text, "%m/%d/%y", &local);
   return text;
-}
-
-std::vector<std::string> TemporaryFiles(const std::string& root) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 const char* EndingName(Ending ending) {
@@ -45,6 +37,21 @@ std::ostream& operator<<(std::ostream& out, const ProgramEnd& end) {
   return out << "ended abnormally";
 }
 
+Watchdog::Watchdog(const Process& process, std::chrono::seconds limit)
+    : thread_([this, &process, limit] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_.wait_for(lock, limit, [this] { return finished_; })) End(process, Ending::kKill);
+      }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  done_.notify_one();
+  thread_.join();
+}
+
 bool WaitWithin(Process& process, std::chrono::seconds limit, ProgramEnd* end) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!HasEnded(process)) {
@@ -59,4 +66,4 @@ bool WaitWithin(Process& process, std::chrono::seconds limit, ProgramEnd* end) {
   return true;
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

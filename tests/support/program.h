@@ -4,19 +4,19 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-namespace quorvane::testing {
+namespace quorvane::test {
 
 // Today's date in the log's form (MM/DD/YY) on the real clock, `days` later.
 std::string LogDate(int days = 0);
-
-// Every temporary file ("*.tmp") below `root`.
-std::vector<std::string> TemporaryFiles(const std::string& root);
 
 // A run of the program that a test started.
 struct Process {
@@ -70,16 +70,32 @@ bool HasEnded(const Process& process);
 // Whether the run holds the file `path` open.
 bool HasOpen(const Process& process, const std::string& path);
 
-// A whole run whose standard output is a pipe: what it printed and how it ended.
+// Kills the run when it is still going `limit` after the watchdog was set; until then a
+// test reads what the run prints.
+class Watchdog {
+ public:
+  Watchdog(const Process& process, std::chrono::seconds limit);
+  ~Watchdog();  // the run has ended: the watchdog goes
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+// A whole run with the arguments `args`, its standard output a pipe: what it printed and
+// how it ended. A run still going after 30 seconds is killed (a watchdog).
 struct ProgramOutput {
   ProgramEnd end;
   std::string text;
 };
-ProgramOutput RunProgram(const std::string& binary, const std::string& dir);
+ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
+                         const std::vector<std::string>& args = {});
 
 // A whole run whose output has nowhere to go: it starts with no standard input, output
 // and error at all, or with standard output a pipe that nobody reads any more.
 enum class BrokenOutput { kNoStandardStreams, kClosedPipe };
 ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir, BrokenOutput how);
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "tests/support/program.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,14 +22,19 @@ std::string ProgramPath(const std::string& binary) {
   return (fs::read_symlink("/proc/self/exe").parent_path() / binary).string();
 }
 
-// The child's side: into `dir`, standard output on `stdout_fd`, then the program.
-[[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd) {
+// The child's side: into `dir`, standard output on `stdout_fd`, then the program with
+// `args`.
+[[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd,
+                       const std::vector<std::string>& args = {}) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   int null_fd = open("/dev/null", O_RDWR);
   if (null_fd < 0) _exit(126);
   dup2(null_fd, STDIN_FILENO);
   dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
@@ -90,23 +96,23 @@ bool HasEnded(const Process& process) {
   return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
 }
 
-// Only once the program runs: between fork and exec the child still holds the test's
-// own files.
+// Only once the child runs another program (the program itself, or an emulator running
+// it): between fork and exec it still holds the test's own files.
 bool HasOpen(const Process& process, const std::string& path) {
   std::error_code ec;
   const fs::path wanted = fs::canonical(path, ec);
   if (ec) return false;
   const std::string proc = "/proc/" + std::to_string(process.id);
-  if (!fs::equivalent(fs::read_symlink(proc + "/exe", ec), process.program, ec) || ec) {
-    return false;
-  }
+  const fs::path runs = fs::read_symlink(proc + "/exe", ec);
+  if (ec || fs::equivalent(runs, fs::read_symlink("/proc/self/exe", ec), ec)) return false;
   for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
     if (fs::read_symlink(fd.path(), ec) == wanted) return true;
   }
   return false;
 }
 
-ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
+ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
+                         const std::vector<std::string>& args) {
   const std::string program = ProgramPath(binary);
   ProgramOutput out;
   int pipe_fds[2];
@@ -114,16 +120,19 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
   pid_t pid = fork();
   if (pid == 0) {
     close(pipe_fds[0]);
-    Exec(program, dir, pipe_fds[1]);
+    Exec(program, dir, pipe_fds[1], args);
   }
   close(pipe_fds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
-  }
-  close(pipe_fds[0]);
   Process process{pid, -1, program};
+  {
+    Watchdog watchdog(process, std::chrono::seconds(30));
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+  }
   out.end = WaitFor(process);
   return out;
 }
@@ -155,4 +164,4 @@ ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir
   return WaitFor(process);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

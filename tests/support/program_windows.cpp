@@ -4,10 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/program.h"
 
-namespace quorvane::testing {
+namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,11 +32,31 @@ HANDLE OpenNul() {
                      &inherit, OPEN_EXISTING, 0, nullptr);
 }
 
+// One argument as the C runtime of the started program takes it apart again: in quotes,
+// a quote and the backslashes before it (or before the closing quote) escaped.
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
 // Starts the program in `dir` with `out` (inheritable) as its standard output. No console:
 // the program sees a file or a pipe, as it does when a BBS redirects it.
-Process Start(const std::string& binary, const std::string& dir, HANDLE out) {
+Process Start(const std::string& binary, const std::string& dir, HANDLE out,
+              const std::vector<std::string>& args = {}) {
   const std::wstring program = ProgramPath(binary).wstring();
-  std::wstring command = L"\"" + program + L"\"";
+  std::wstring command = Quoted(program);
+  for (const std::string& arg : args) command += L" " + Quoted(Wide(arg));
   HANDLE nul = OpenNul();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -135,20 +156,25 @@ bool HasOpen(const Process& process, const std::string& path) {
   return false;
 }
 
-ProgramOutput RunProgram(const std::string& binary, const std::string& dir) {
+ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
+                         const std::vector<std::string>& args) {
   ProgramOutput out;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return out;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  Process process = Start(binary, dir, write_end);
+  Process process = Start(binary, dir, write_end, args);
   CloseHandle(write_end);
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
-    out.text.append(buffer, n);
-  CloseHandle(read_end);
+  {
+    Watchdog watchdog(process, std::chrono::seconds(30));
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      out.text.append(buffer, n);
+    }
+    CloseHandle(read_end);
+  }
   out.end = WaitFor(process);
   return out;
 }
@@ -180,4 +206,4 @@ ProgramEnd RunWithBrokenOutput(const std::string& binary, const std::string& dir
   return WaitFor(process);
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::test

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Builds the release archives into build/dist/ (`make dist`):
+#
+#   quorvane-<release>-linux-x86_64.tar.gz   the program for 64-bit PC Linux
+#   quorvane-<release>-linux-aarch64.tar.gz  the program for 64-bit ARM Linux (Raspberry Pi)
+#   quorvane-<release>-windows-x86.zip       the 32-bit Windows program (from `make windows`)
+#   SHA256SUMS                               the checksums of the archives and packages there
+#
+# Each archive holds one folder quorvane-<release>-<platform>/ with the program, README.md
+# and the example BBS's configuration, exclude list and templates (example/, with the empty
+# LOGS and SCREENS folders its configuration names). The release number is the project's
+# (project(... VERSION ...) in CMakeLists.txt).
+#
+# The Linux programs are built in folders of their own (build/release-linux-<arch>/),
+# linked fully statically and stripped. Each is checked to be an ELF program of its machine
+# with no program interpreter and no shared library, and to start: under qemu-aarch64 for
+# ARM, without the target's libraries, so a missing dependency would show. It runs once in
+# an empty folder (the status screen and its missing-configuration error, exit status 0) and
+# once for a call on the archive's own example BBS (the last-callers screen made, no error).
+#
+# The archives are reproducible: names sorted, every time stamp the last commit's time
+# (or SOURCE_DATE_EPOCH), owner and group 0, gzip without name or time.
+#
+#   dist/make-dist.sh [OUT_DIR]        (default: build/dist)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+out=${1:-build/dist}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+windows_build=${WINDOWS_BUILD:-build-windows}
+
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)
+fi
+export SOURCE_DATE_EPOCH
+
+say() { printf 'dist: %s\n' "$*"; }
+fail() {
+  printf 'dist: %s\n' "$*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs a command with its output in a log; shows the log only when the command fails.
+quietly() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "failed: $*"
+  fi
+}
+
+cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+# ---- the release folder: program, README, example BBS ------------------------------------
+stage() {
+  local dir=$1 program=$2
+  mkdir -p "$dir/example/TEMPLATE" "$dir/example/LOGS" "$dir/example/SCREENS"
+  cp "$program" "$dir/"
+  cp README.md "$dir/README.md"
+  cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/example/"
+  cp examples/bbs/TEMPLATE/* "$dir/example/TEMPLATE/"
+  find "$dir" -type d -exec chmod 755 {} +
+  find "$dir" -type f -exec chmod 644 {} +
+  chmod 755 "$dir/$(basename "$program")"
+}
+
+pack_tar() {
+  local parent=$1 name=$2 archive=$3
+  tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    --mtime="@$SOURCE_DATE_EPOCH" -C "$parent" -cf - "$name" | gzip -n -9 >"$archive"
+}
+
+pack_zip() {
+  local parent=$1 name=$2 archive=$3
+  rm -f "$archive"
+  find "$parent/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$parent" && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X -9 "$archive" -@)
+}
+
+# ---- the Linux checks ---------------------------------------------------------------------
+check_static() {
+  local program=$1 machine=$2 header
+  header=$(readelf -h "$program") || fail "$program is not an ELF file"
+  grep -q "Machine:.*$machine" <<<"$header" || fail "$program is not built for $machine"
+  if readelf -l "$program" | grep -q INTERP; then
+    fail "$program asks for a program interpreter (dynamic loader)"
+  fi
+  if readelf -d "$program" | grep -q NEEDED; then
+    fail "$program needs shared libraries: $(readelf -d "$program" | grep NEEDED | tr -s ' ')"
+  fi
+  say "  $(file -b "$program" | cut -d, -f1-4)"
+}
+
+check_starts() {
+  local release_dir=$1 name=$2 run=("${@:3}")
+  local empty=$work/start-empty bbs=$work/start-bbs status shown call=examples/bbs/calls/01-john-doe
+
+  rm -rf "$empty" && mkdir "$empty"
+  status=0
+  shown=$(cd "$empty" && "${run[@]}" "$release_dir/$name" 2>&1) || status=$?
+  ((status == 0)) || fail "$name ended with status $status in an empty folder"
+  grep -q "Quorvane Bulletin Creator" <<<"$shown" || fail "$name showed no status screen: $shown"
+  grep -q "Quorvane.cfg is not in this directory" <<<"$shown" ||
+    fail "$name did not report its missing configuration: $shown"
+  [[ -z $(ls -A "$empty") ]] || fail "$name wrote files without a configuration"
+
+  # One call on the archive's example BBS, as the BBS would leave it.
+  rm -rf "$bbs" && cp -R "$release_dir/example" "$bbs"
+  sed "s#12/22/26#$(date +%m/%d/%y)#g" "$call/entry.log" >"$bbs/LOGS/callers.log"
+  cp "$call/Tribbs.sys" "$bbs/"
+  status=0
+  shown=$(cd "$bbs" && "${run[@]}" "$release_dir/$name" 2>&1) || status=$?
+  ((status == 0)) || fail "$name ended with status $status on the example BBS"
+  if grep -q ERROR <<<"$shown" || ! grep -q "Done Making The Last Ten Callers Screen" <<<"$shown"; then
+    fail "$name did not make the example BBS's screens: $shown"
+  fi
+  [[ -s $bbs/SCREENS/LASTTEN.ans ]] || fail "$name wrote no SCREENS/LASTTEN.ans on the example BBS"
+  say "  starts: status screen in an empty folder, the example BBS's screens for one call"
+}
+
+# ---- Linux archives -----------------------------------------------------------------------
+build_linux() {
+  local arch=$1 machine=$2 build=build/release-linux-$1 release name dir strip
+  local -a configure=(-DCMAKE_BUILD_TYPE=Release -DQUORVANE_STATIC=ON) run=()
+  if [[ $arch == aarch64 ]]; then
+    configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake")
+    run=(qemu-aarch64)  # no -L: a static program needs nothing of the target's libraries
+  fi
+
+  say "linux-$arch: building in $build"
+  quietly "$work/configure-$arch.log" cmake -S . -B "$build" "${configure[@]}"
+  quietly "$work/build-$arch.log" cmake --build "$build" -j "$jobs" --target quorvane
+
+  release=$(cat "$build/quorvane-release.txt")
+  name=quorvane-$release-linux-$arch
+  dir=$work/$name
+  stage "$dir" "$build/quorvane"
+  strip=$(cache_value "$build" CMAKE_STRIP)
+  "${strip:-strip}" "$dir/quorvane"
+  check_static "$dir/quorvane" "$machine"
+  check_starts "$dir" quorvane "${run[@]}"
+
+  rm -f "$out/$name.tar.gz"
+  pack_tar "$work" "$name" "$out/$name.tar.gz"
+  say "  $out/$name.tar.gz"
+  RELEASE=$release
+}
+
+build_linux x86_64 "X86-64"
+build_linux aarch64 "AArch64"
+
+# ---- Windows archive ----------------------------------------------------------------------
+# The program comes from `make windows` (its build folder, build-windows/). Text files get
+# CR LF line ends; the program's bytes and the templates' other bytes are kept as they are.
+windows_zip() {
+  local exe=$windows_build/quorvane.exe name=quorvane-$RELEASE-windows-x86 dir dlls f
+  rm -f "$out/$name.zip"  # a skipped zip leaves no older one behind in SHA256SUMS
+  if ! grep -q '^windows:' Makefile; then
+    say "windows-x86: skipped, this tree has no 'make windows' yet"
+    return
+  fi
+  if [[ ! -f $exe ]]; then
+    say "windows-x86: skipped, no $exe (run 'make windows' first)"
+    return
+  fi
+  say "windows-x86: from $exe"
+  file -b "$exe" | grep -q "PE32 executable.*Intel 80386" || fail "$exe is not a 32-bit Windows program"
+  dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+    grep -viE '^(kernel32|user32|advapi32|msvcrt|ws2_32|shell32|ole32|api-ms-win-.*)\.dll$' || true)
+  [[ -z $dlls ]] || fail "$exe needs DLLs that Windows does not have: $dlls"
+
+  dir=$work/$name
+  stage "$dir" "$exe"
+  while IFS= read -r -d '' f; do
+    perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
+  done < <(find "$dir" -type f ! -name quorvane.exe -print0)
+  while IFS= read -r -d '' f; do
+    if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$f"; then fail "$f still has a bare LF"; fi
+  done < <(find "$dir" -type f ! -name quorvane.exe -print0)
+
+  pack_zip "$work" "$name" "$out/$name.zip"
+  say "  $out/$name.zip"
+}
+windows_zip
+
+# ---- checksums ----------------------------------------------------------------------------
+(
+  cd "$out"
+  shopt -s nullglob
+  files=(*.tar.gz *.zip *.deb)
+  mapfile -t files < <(printf '%s\n' "${files[@]}" | LC_ALL=C sort)
+  sha256sum -- "${files[@]}" >SHA256SUMS
+)
+say "$out/SHA256SUMS:"
+sed 's/^/  /' "$out/SHA256SUMS"

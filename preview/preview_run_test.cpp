@@ -1,0 +1,364 @@
+// quorvane-preview over the example BBS after its example day has been played, and on
+// files named on its command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "notice_split.h"
+#include "png_file.h"
+#include "tests/support/bbs_dir.h"
+#include "tests/support/byte_notation.h"
+
+namespace quorvane::preview {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BbsDir;
+using test::Bytes;
+
+const fs::path kExample = fs::path(QUORVANE_SOURCE_DIR) / "examples" / "bbs";
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Outcome Preview(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  Outcome outcome;
+  outcome.status = RunPreview(arguments, {out, err, false});
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The example BBS after its day: every call's log entry and drop file, then a run, as
+// examples/demo.sh plays it (the calls are dated 22 December 2026, the tests' day).
+class ExampleDayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    day_ = new BbsDir;
+    for (const auto& entry : fs::directory_iterator(kExample)) {
+      if (entry.path().filename() == "calls") continue;
+      fs::copy(entry.path(), day_->Path(entry.path().filename().string()),
+               fs::copy_options::recursive);
+    }
+    std::vector<fs::path> calls;
+    for (const auto& entry : fs::directory_iterator(kExample / "calls")) {
+      calls.push_back(entry.path());
+    }
+    std::sort(calls.begin(), calls.end());
+    for (const fs::path& call : calls) {
+      day_->Append("LOGS/callers.log", ReadAll(call / "entry.log"));
+      day_->Write("Tribbs.sys", ReadAll(call / "Tribbs.sys"));
+      day_->Run();
+    }
+    out_ = day_->Path("preview");
+    first_ = new Outcome(Preview({day_->root()}));
+  }
+  static void TearDownTestSuite() {
+    delete first_;
+    delete day_;
+  }
+
+  static BbsDir* day_;
+  static std::string out_;
+  static Outcome* first_;
+};
+
+BbsDir* ExampleDayTest::day_ = nullptr;
+std::string ExampleDayTest::out_;
+Outcome* ExampleDayTest::first_ = nullptr;
+
+// The pictures the day's screens give, in gallery order, with their size in pixels where
+// the screen's text fixes it (0: only its width is fixed, by its 80 columns). A text row
+// is 16 pixels; a picture ends with the last row that has a character on it.
+struct Expected {
+  std::string picture;
+  int height;
+};
+
+std::vector<Expected> ExpectedPictures() {
+  std::vector<Expected> expected = {
+      // 23 lines; the last characters are the rule of line 20 on screen row 20.
+      {"LASTTEN.ans.png", 20 * 16},
+      // 19 lines of text.
+      {"LASTTEN.bbs.png", 19 * 16},
+      // The 640x350 EGA screen.
+      {"LASTTEN.rip.png", 350},
+      // 20 lines; the last characters are the rule of line 18 on screen row 18.
+      {"LASTNEW.ans.png", 18 * 16},
+      // 17 lines of text.
+      {"LASTNEW.bbs.png", 17 * 16},
+      {"LASTNEW.rip.png", 350},
+  };
+  // Six notices in each file: new users 212, 213, 214 and 215, dropped carriers 37 and 213.
+  // An ANSI notice's opening line leaves screen row 1 empty and "@MORE@" stands on row 19;
+  // a plain notice is 18 lines.
+  for (int n = 6; n >= 1; --n)
+    expected.push_back({"SYSOPNTE.ans.notice-" + std::to_string(n) + ".png", 19 * 16});
+  for (int n = 6; n >= 1; --n)
+    expected.push_back({"SYSOPNTE.bbs.notice-" + std::to_string(n) + ".png", 18 * 16});
+  for (const char* user : {"37", "212", "213", "214", "215"}) {
+    expected.push_back({std::string(user) + ".ans.png", 0});
+    expected.push_back({std::string(user) + ".bbs.png", 0});
+    expected.push_back({std::string(user) + ".rip.png", 350});
+  }
+  // The six templates in their lines' order, then the other screens of their folder by
+  // their path in it.
+  for (const char* name : {"Welcome.ans", "Welcome.asc", "Welcome.rip", "DropCarr.ans",
+                           "DropCarr.asc", "DropCarr.rip"}) {
+    expected.push_back({std::string(name) + ".png", std::string(name).ends_with(".rip") ? 350 : 0});
+  }
+  std::vector<fs::path> others;
+  for (const auto& entry : fs::recursive_directory_iterator(kExample / "TEMPLATE")) {
+    std::string lower = entry.path().filename().string();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool screen = lower.ends_with(".ans") || lower.ends_with(".bbs") || lower.ends_with(".rip");
+    bool configured = lower == "welcome.ans" || lower == "welcome.rip" || lower == "dropcarr.ans" ||
+                      lower == "dropcarr.rip";
+    if (entry.is_regular_file() && screen &&
+        !(configured && entry.path().parent_path() == kExample / "TEMPLATE")) {
+      others.push_back(fs::relative(entry.path(), kExample / "TEMPLATE"));
+    }
+  }
+  std::sort(others.begin(), others.end(),
+            [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
+  for (const fs::path& other : others) {
+    expected.push_back({other.filename().string() + ".png", other.extension() == ".rip" ? 350 : 0});
+  }
+  return expected;
+}
+
+TEST_F(ExampleDayTest, EveryScreenOfTheDayIsAPictureOfItsSizeAndNotBlank) {
+  EXPECT_EQ(first_->status, 0) << first_->err;
+  EXPECT_EQ(first_->out, "Gallery: " + (fs::path(out_) / "index.html").string() + " (" +
+                             std::to_string(ExpectedPictures().size()) + " pictures)\n");
+  for (const Expected& expected : ExpectedPictures()) {
+    SCOPED_TRACE(expected.picture);
+    fs::path path = fs::path(out_) / expected.picture;
+    ASSERT_TRUE(fs::exists(path));
+    RgbPicture picture;
+    std::string error;
+    ASSERT_TRUE(DecodePng(ReadAll(path), picture, error)) << error;
+    EXPECT_EQ(picture.width, 640);
+    if (expected.height != 0) {
+      EXPECT_EQ(picture.height, expected.height);
+    }
+    EXPECT_GT(picture.height, 0);
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < picture.height && colours.size() < 2; ++y) {
+      for (int x = 0; x < picture.width; ++x) colours.insert(picture.At(x, y));
+    }
+    EXPECT_GE(colours.size(), 2u) << "blank";
+  }
+}
+
+TEST_F(ExampleDayTest, TheGalleryShowsThePicturesInOrderAndEveryLinkResolves) {
+  std::string page = ReadAll(fs::path(out_) / "index.html");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  // Every link and picture is a relative path to a file beside the page (or an anchor).
+  std::regex link("(?:href|src)=\"([^\"]*)\"");
+  std::set<std::string> linked;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator();
+       ++it) {
+    std::string target = (*it)[1];
+    if (target.starts_with("#")) {
+      EXPECT_NE(page.find("id=\"" + target.substr(1) + "\""), std::string::npos) << target;
+      continue;
+    }
+    EXPECT_EQ(target.find(':'), std::string::npos) << target;
+    EXPECT_FALSE(target.starts_with("/")) << target;
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+      if (target[i] == '%' && i + 2 < target.size()) {
+        decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += target[i];
+      }
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out_) / decoded)) << target;
+    linked.insert(fs::path(decoded).filename().string());
+  }
+  // Every picture made is on the page, in the order a sysop thinks of them.
+  for (const auto& entry : fs::directory_iterator(out_)) {
+    if (entry.path().extension() == ".png") {
+      EXPECT_EQ(linked.count(entry.path().filename().string()), 1u) << entry.path();
+    }
+  }
+  size_t last = 0;
+  for (const Expected& expected : ExpectedPictures()) {
+    size_t at = page.find("src=\"./" + expected.picture + "\"");
+    ASSERT_NE(at, std::string::npos) << expected.picture;
+    EXPECT_GT(at, last) << expected.picture << " out of order";
+    last = at;
+  }
+  // Each picture with its file's name and size.
+  size_t bytes = fs::file_size(day_->Path("SCREENS/LASTTEN.ans"));
+  size_t figure = page.find("src=\"./LASTTEN.ans.png\"");
+  size_t caption_end = page.find("</figure>", figure);
+  std::string caption = page.substr(figure, caption_end - figure);
+  EXPECT_NE(caption.find("SCREENS\\LASTTEN.ans"), std::string::npos) << caption;
+  EXPECT_NE(caption.find(std::to_string(bytes) + " bytes"), std::string::npos) << caption;
+  EXPECT_TRUE(std::regex_search(caption, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")))
+      << caption;
+}
+
+TEST_F(ExampleDayTest, TheNoticeFilesSplitIntoTheDaysSixNoticesEachWhole) {
+  std::string ansi = day_->Read("SCREENS/SYSOPNTE.ans");
+  std::vector<NoticeSpan> notices = SplitNotices(ansi);
+  ASSERT_EQ(notices.size(), 6u);
+  EXPECT_EQ(notices.back().end, ansi.size());
+  for (const NoticeSpan& notice : notices) {
+    std::string text = ansi.substr(notice.begin, notice.end - notice.begin);
+    // Both ANSI notices open with line wrap on and close with the attribute reset.
+    EXPECT_TRUE(text.starts_with(Bytes("{ESC}[?7h"))) << text;
+    EXPECT_TRUE(text.ends_with(Bytes("{ESC}[1;37m@MORE@{0D}{0A}{ESC}[0m{ESC}[255D{0D}{0A}")));
+  }
+  std::string plain = day_->Read("SCREENS/SYSOPNTE.bbs");
+  notices = SplitNotices(plain);
+  ASSERT_EQ(notices.size(), 6u);
+  for (const NoticeSpan& notice : notices) {
+    std::string text = plain.substr(notice.begin, notice.end - notice.begin);
+    EXPECT_TRUE(text.starts_with("Quorvane Bulletin Maker")) << text;
+    EXPECT_TRUE(text.ends_with(Bytes("@MORE@{0D}{0A}")));
+  }
+}
+
+TEST_F(ExampleDayTest, ARenderingSwitchedOffLeavesAStaleFileThatIsShownAndMarked) {
+  BbsDir copy;
+  fs::copy(day_->root(), copy.root(), fs::copy_options::recursive);
+  std::string config = copy.Read("Quorvane.cfg");
+  // Line 8, LtcRipFlag, from YES to NO; line 20, LtnuAsciiFlag, too, and its file removed.
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < config.size();) {
+    size_t end = config.find("\r\n", start);
+    lines.push_back(config.substr(start, end - start));
+    start = end + 2;
+  }
+  lines[7] = "NO";
+  lines[19] = "NO";
+  std::string changed;
+  for (const std::string& line : lines) changed += line + "\r\n";
+  copy.Write("Quorvane.cfg", changed);
+  copy.Remove("SCREENS/LASTNEW.bbs");
+  copy.Remove("preview");
+  Outcome outcome = Preview({copy.root(), "-q"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::string page = copy.Read("preview/index.html");
+  size_t figure = page.find("src=\"./LASTTEN.rip.png\"");
+  ASSERT_NE(figure, std::string::npos);
+  std::string caption = page.substr(figure, page.find("</figure>", figure) - figure);
+  EXPECT_NE(caption.find("stale: LtcRipFlag is &quot;NO&quot;"), std::string::npos) << caption;
+  EXPECT_NE(page.find("off: LtnuAsciiFlag is &quot;NO&quot;"), std::string::npos);
+  EXPECT_FALSE(copy.Exists("preview/LASTNEW.bbs.png"));
+}
+
+TEST_F(ExampleDayTest, ProgressGoesToStandardErrorWhenThereAreManyPictures) {
+  // The first run was not quiet.
+  size_t total = ExpectedPictures().size();
+  EXPECT_NE(first_->err.find("quorvane-preview: [1/"), std::string::npos) << first_->err;
+  EXPECT_GE(std::count(first_->err.begin(), first_->err.end(), '\n'), static_cast<long>(total));
+  Outcome quiet = Preview({day_->root(), "-q", "-o", day_->Path("quiet")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(NamedFilesTest, EachFileIsOnePictureNamedAfterIt) {
+  BbsDir dir;
+  fs::copy(kExample / "TEMPLATE", dir.Path("TEMPLATE"), fs::copy_options::recursive);
+  Outcome outcome = Preview({dir.Path("TEMPLATE/Welcome.rip"),
+                             dir.root() + "/template\\WELCOME.ASC", "-o", dir.Path("out"), "-q"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* picture : {"out/Welcome.rip.png", "out/Welcome.asc.png", "out/index.html"}) {
+    EXPECT_TRUE(dir.Exists(picture)) << picture;
+  }
+  RgbPicture rip;
+  std::string error;
+  ASSERT_TRUE(DecodePng(dir.Read("out/Welcome.rip.png"), rip, error));
+  EXPECT_EQ(rip.width, 640);
+  EXPECT_EQ(rip.height, 350);
+}
+
+TEST(BadInputTest, EachFaultIsSaidAndEndsWithItsStatus) {
+  BbsDir dir;
+  dir.MakeDir("SCREENS");
+  test::ConfigLines config;
+  std::string twenty;
+  for (int line = 1; line <= 20; ++line) twenty += config[line] + "\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string config;  // written as Quorvane.cfg when not empty
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no configuration", {dir.root()}, "", 2, "no Quorvane.cfg in"},
+      {"a 20-line configuration", {dir.root()}, twenty, 2, "Quorvane.cfg in"},
+      {"a file that is not there",
+       {dir.Path("GONE.ANS"), "-o", dir.Path("out")},
+       "",
+       1,
+       "GONE.ANS: not found"},
+      {"a file in a folder that is not there",
+       {dir.Path("NOWHERE/X.ANS"), "-o", dir.Path("out")},
+       "",
+       1,
+       "X.ANS"},
+      {"an unknown option", {"--colour"}, "", 2, "unknown option --colour"},
+      {"-o without a directory", {dir.root(), "-o"}, "", 2, "-o needs the output directory"},
+      {"two directories", {dir.root(), dir.Path("SCREENS")}, "", 2, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Remove("Quorvane.cfg");
+    if (!c.config.empty()) dir.Write("Quorvane.cfg", c.config);
+    std::vector<std::string> arguments = c.arguments;
+    Outcome outcome = Preview(arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("quorvane-preview: ", 0), 0u) << outcome.err;
+  }
+  Outcome help = Preview({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: quorvane-preview")) << help.out;
+}
+
+TEST(BrokenScreenTest, EmptyAndUnreadableScreensAreSaidAndTheOthersAreStillDrawn) {
+  BbsDir dir;
+  dir.Setup(test::ConfigLines(), test::DropLines(), "");
+  dir.Write("SCREENS/LASTTEN.ans", Bytes("{ESC}[1;33mHello{0D}{0A}"));
+  dir.Write("SCREENS/LASTTEN.bbs", "");                                   // empty: nothing to draw
+  ASSERT_EQ(::mkfifo(dir.Path("SCREENS/LASTTEN.rip").c_str(), 0644), 0);  // never opened
+  Outcome outcome = Preview({dir.root(), "-q"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("SCREENS\\LASTTEN.bbs: empty file, nothing to draw"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("SCREENS\\LASTTEN.rip: "), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("is not a regular file"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(dir.Exists("preview/LASTTEN.ans.png"));
+  EXPECT_NE(outcome.out.find(", with problems)"), std::string::npos) << outcome.out;
+}
+
+}  // namespace
+}  // namespace quorvane::preview

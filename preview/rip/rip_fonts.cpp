@@ -1,0 +1,196 @@
+// Reading the fonts: PSF1 console fonts (gzip) and Hershey fonts (.jhf).
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "inflate.h"
+#include "rip_draw.h"
+
+namespace quorvane::preview {
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// A PSF1 font of 256 or 512 glyphs `height` rows high (the first 256 are kept), or nothing
+// with the reason in `why`.
+std::optional<BitmapFont> ReadPsf1(const std::string& path, int height, std::string& why) {
+  const std::optional<std::string> packed = ReadFile(path);
+  if (!packed) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  const std::optional<std::string> bytes = Gunzip(*packed, 1u << 20);
+  if (!bytes) {
+    why = "is not a gzip file";
+    return std::nullopt;
+  }
+  const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
+  if (bytes->size() < 4 || byte(0) != 0x36 || byte(1) != 0x04) {
+    why = "is not a PSF1 font";
+    return std::nullopt;
+  }
+  if (byte(3) != height || bytes->size() < 4 + 256u * static_cast<size_t>(height)) {
+    why = "does not hold 256 glyphs of 8x" + std::to_string(height) + " pixels";
+    return std::nullopt;
+  }
+  BitmapFont font;
+  font.height = height;
+  for (size_t glyph = 0; glyph < 256; ++glyph) {
+    for (size_t row = 0; row < static_cast<size_t>(height); ++row) {
+      font.rows[glyph][row] = byte(4 + glyph * static_cast<size_t>(height) + row);
+    }
+  }
+  return font;
+}
+
+// CP437 from the Nordic code page's font: three places differ, and the Western European
+// font holds the CP437 glyphs there (its 0xBD is the cent sign, 0xBE the yen sign and 0xAF
+// the right guillemet).
+BitmapFont Cp437Font(const std::string& dir, int height, std::vector<std::string>& problems) {
+  const std::string size = "8x" + std::to_string(height);
+  const std::string nordic = dir + "/cp865-" + size + ".psf.gz";
+  const std::string western = dir + "/cp850-" + size + ".psf.gz";
+  std::string why;
+  std::optional<BitmapFont> font = ReadPsf1(nordic, height, why);
+  if (!font) {
+    problems.push_back(nordic + ": " + why + "; text in the " + size + " font is left blank");
+    BitmapFont blank;
+    blank.height = height;
+    return blank;
+  }
+  const std::optional<BitmapFont> patch = ReadPsf1(western, height, why);
+  if (!patch) {
+    problems.push_back(western + ": " + why + "; the characters 0x9B, 0x9D and 0xAF of the " +
+                       size + " font are left blank");
+    font->rows[0x9B] = font->rows[0x9D] = font->rows[0xAF] = {};
+    return *font;
+  }
+  font->rows[0x9B] = patch->rows[0xBD];
+  font->rows[0x9D] = patch->rows[0xBE];
+  font->rows[0xAF] = patch->rows[0xAF];
+  return *font;
+}
+
+// A Hershey font: records of a 5-character number, a 3-character count of coordinate pairs
+// and the pairs, each coordinate a letter whose distance from 'R' is its value; the first
+// pair is the glyph's left and right edge and " R" lifts the pen. A record may run on over
+// several lines. The 96 records are the codes 32-127 in order.
+std::optional<StrokedFont> ReadJhf(const std::string& path, std::string& why) {
+  const std::optional<std::string> text = ReadFile(path);
+  if (!text) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  StrokedFont font;
+  size_t at = 0, glyph = 0;
+  const auto skip_line_ends = [&] {
+    while (at < text->size() && ((*text)[at] == '\n' || (*text)[at] == '\r')) ++at;
+  };
+  while (glyph < font.glyphs.size()) {
+    skip_line_ends();
+    if (at + 8 > text->size()) break;
+    int pairs = 0;
+    for (size_t i = 5; i < 8; ++i) {
+      const char c = (*text)[at + i];
+      if (c >= '0' && c <= '9') pairs = pairs * 10 + (c - '0');
+    }
+    at += 8;
+    std::string coordinates;
+    while (coordinates.size() < 2u * static_cast<size_t>(pairs) && at < text->size()) {
+      const char c = (*text)[at++];
+      if (c != '\n' && c != '\r') coordinates.push_back(c);
+    }
+    if (coordinates.size() < 2 || coordinates.size() % 2 != 0) {
+      why = "holds a broken glyph record";
+      return std::nullopt;
+    }
+    StrokedGlyph& out = font.glyphs[glyph++];
+    out.left = coordinates[0] - 'R';
+    out.right = coordinates[1] - 'R';
+    bool pen_up = true;
+    for (size_t i = 2; i < coordinates.size(); i += 2) {
+      if (coordinates[i] == ' ' && coordinates[i + 1] == 'R') {
+        pen_up = true;
+        continue;
+      }
+      if (pen_up) out.strokes.emplace_back();
+      pen_up = false;
+      out.strokes.back().push_back({coordinates[i] - 'R', coordinates[i + 1] - 'R'});
+    }
+  }
+  if (glyph < font.glyphs.size()) {
+    why = "holds " + std::to_string(glyph) + " glyphs, not 96";
+    return std::nullopt;
+  }
+  // The capital H gives the height of capitals and the base line.
+  const StrokedGlyph& h = font.glyphs['H' - 32];
+  int top = 0, bottom = 0;
+  bool any = false;
+  for (const auto& stroke : h.strokes) {
+    for (const auto& point : stroke) {
+      top = any ? std::min(top, point[1]) : point[1];
+      bottom = any ? std::max(bottom, point[1]) : point[1];
+      any = true;
+    }
+  }
+  if (!any || bottom <= top) {
+    why = "has no capital H to take its size from";
+    return std::nullopt;
+  }
+  font.cap_top = top;
+  font.base = bottom;
+  font.loaded = true;
+  return font;
+}
+
+}  // namespace
+
+const std::array<const char*, 10>& RipFonts::StrokedFontFiles() {
+  static const std::array<const char*, 10> kFiles = {
+      "rowmant.jhf",    // 1 triplex: Roman triplex
+      "futural.jhf",    // 2 small: simplex sans serif, single strokes
+      "futuram.jhf",    // 3 sans serif: duplex sans serif
+      "gothiceng.jhf",  // 4 gothic (Old English): English gothic
+      "scripts.jhf",    // 5 script: simplex script
+      "rowmans.jhf",    // 6 simplex: Roman simplex
+      "scriptc.jhf",    // 7 triplex script: complex script
+      "timesr.jhf",     // 8 complex: Roman complex (Times)
+      "rowmand.jhf",    // 9 European: Roman duplex
+      "timesrb.jhf",    // 10 bold: Roman bold (Times bold)
+  };
+  return kFiles;
+}
+
+RipFonts RipFonts::Load(std::vector<std::string>& problems) {
+  return LoadFrom("/usr/share/consolefonts", "/usr/share/hershey-fonts", problems);
+}
+
+RipFonts RipFonts::LoadFrom(const std::string& console_font_dir, const std::string& hershey_dir,
+                            std::vector<std::string>& problems) {
+  RipFonts fonts;
+  fonts.font8x8 = Cp437Font(console_font_dir, 8, problems);
+  fonts.font8x14 = Cp437Font(console_font_dir, 14, problems);
+  for (size_t i = 0; i < fonts.stroked.size(); ++i) {
+    const std::string path = hershey_dir + "/" + StrokedFontFiles()[i];
+    std::string why;
+    std::optional<StrokedFont> font = ReadJhf(path, why);
+    if (font) {
+      fonts.stroked[i] = std::move(*font);
+    } else {
+      problems.push_back(path + ": " + why + "; text in font " + std::to_string(i + 1) +
+                         " is left blank");
+    }
+  }
+  return fonts;
+}
+
+}  // namespace quorvane::preview

@@ -1,0 +1,371 @@
+#include "run/setup_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "platform/clock.h"
+#include "tests/support/bbs_dir.h"
+
+namespace quorvane {
+namespace {
+
+using test::BbsDir;
+using test::ConfigLines;
+using test::DropLines;
+
+const std::string kToday = test::TestLogDate();
+
+struct CheckResult {
+  int status = -1;
+  std::string text;
+  std::vector<std::string> problems;  // the "problem: " lines, without that word
+  std::vector<std::string> warnings;
+
+  bool Has(const std::string& fragment) const { return text.find(fragment) != std::string::npos; }
+};
+
+// Ends the test program when a check has not returned after 30 seconds: a check that
+// opened a FIFO would wait for a writer for ever.
+class Watchdog {
+ public:
+  Watchdog()
+      : thread_([this] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+            std::fprintf(stderr, "the setup check still runs after 30 s: it hangs\n");
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The check in `dir`, with drive letters mapped by `drives`, on 22 December 2026.
+CheckResult Check(
+    const BbsDir& dir, DriveLookup drives = [](char) { return std::string(); }) {
+  FixedClock clock(test::TestNow());
+  FileSystem files(dir.root(), drives);
+  std::ostringstream out;
+  CheckResult r;
+  {
+    Watchdog watchdog;
+    r.status = RunSetupCheck(files, drives, clock, out);
+  }
+  r.text = out.str();
+  std::istringstream lines(r.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("problem: ", 0) == 0) r.problems.push_back(line.substr(9));
+    if (line.rfind("warning: ", 0) == 0) r.warnings.push_back(line.substr(9));
+  }
+  return r;
+}
+
+// Every entry below the root (files, folders, FIFOs) with its kind, permission bits,
+// times of modification and of change, and a file's content.
+using EntryState = std::tuple<unsigned, long long, long long, long long, long long, std::string>;
+std::map<std::string, EntryState> State(const BbsDir& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, EntryState> state;
+  auto add = [&](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    const std::string rel = fs::relative(path, dir.root()).string();
+    std::string content;
+    if (S_ISREG(st.st_mode)) content = dir.Read(rel);
+    state[rel] = EntryState{static_cast<unsigned>(st.st_mode),
+                            st.st_mtim.tv_sec,
+                            st.st_mtim.tv_nsec,
+                            st.st_ctim.tv_sec,
+                            st.st_ctim.tv_nsec,
+                            content};
+  };
+  add(dir.root());
+  for (const auto& entry : fs::recursive_directory_iterator(dir.root())) add(entry.path());
+  return state;
+}
+
+// A BBS directory ready for a call of JOHN DOE (user 12, known caller) today.
+void SetupHealthy(const BbsDir& dir, ConfigLines config = {}) {
+  dir.Setup(config, DropLines{}, test::KnownCallerEntry("JOHN DOE", kToday, 3));
+}
+
+std::string SettingRow(const CheckResult& r, const std::string& line_and_name) {
+  std::istringstream lines(r.text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(line_and_name + " ") != std::string::npos) return line;
+  }
+  return "";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(SetupCheck, HealthyDirectoryShowsSettingsPathsAndTheRunWithoutProblems) {
+  BbsDir dir;
+  ConfigLines config;
+  config[13] = "none";
+  config[17] = "no";
+  config[18] = "NONE";
+  SetupHealthy(dir, config);
+  const CheckResult r = Check(dir);
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.problems.empty()) << r.text;
+  EXPECT_TRUE(r.warnings.empty()) << r.text;
+
+  // The settings: line number, name, meaning, value; switches as on/off.
+  EXPECT_TRUE(EndsWith(SettingRow(r, " 1  BbsName"), "Test BBS")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, " 6  LtcAnsiFlag"), " on")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, "16  ExcludeFlag"), " off")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, "17  AliasFlag"), " off")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, "13  DropAnsiTemplate"), " none")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, "18  LtnuBaseName"), " not written")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, "10  WelcomeAnsiTemplate"), " TEMPLATE\\WELCOME.ANS"));
+  for (int line = 1; line <= 21; ++line) {
+    const std::string number = (line < 10 ? "   " : "  ") + std::to_string(line) + "  ";
+    EXPECT_TRUE(r.Has("\n" + number)) << "no row for line " << line << "\n" << r.text;
+  }
+
+  // Each DOS path and the host path it leads to.
+  EXPECT_TRUE(r.Has("SCREENS\\ → " + dir.root() + "/SCREENS/: there, writable")) << r.text;
+  EXPECT_TRUE(r.Has("LOGS\\callers.log → " + dir.root() + "/LOGS/callers.log: there")) << r.text;
+  EXPECT_TRUE(r.Has("TEMPLATE\\DROP.RIP → " + dir.root() + "/TEMPLATE/DROP.RIP: there, 10 bytes"))
+      << r.text;
+  EXPECT_TRUE(r.Has("off (line 8") == false);
+  EXPECT_TRUE(r.Has("not written: line 18 (LtnuBaseName) is NONE")) << r.text;
+
+  // What a run now would do.
+  EXPECT_TRUE(r.Has("user 12, JOHN DOE (alias JD), node 1, 2400 bps")) << r.text;
+  EXPECT_TRUE(
+      r.Has("found for 12/22/26: 1 call of this caller, not a new user, no dropped "
+            "carrier; 3 calls on the BBS today"))
+      << r.text;
+  EXPECT_TRUE(r.Has(dir.root() + "/SCREENS/LASTTEN.rip (replaced)")) << r.text;
+  EXPECT_FALSE(r.Has("/SCREENS/12.ans (")) << r.text;
+  EXPECT_TRUE(EndsWith(r.text, "No problems found, 0 warnings.\n")) << r.text;
+}
+
+TEST(SetupCheck, ResolvesDriveLettersAndLetterCase) {
+  BbsDir dir;
+  ConfigLines config;
+  config[3] = "c:\\bbs\\screens\\";
+  SetupHealthy(dir, config);
+  dir.MakeDir("Bbs/Screens");
+  const std::string root = dir.root();
+  const CheckResult r =
+      Check(dir, [root](char letter) { return letter == 'C' ? root : std::string(); });
+  EXPECT_EQ(r.status, 0) << r.text;
+  EXPECT_TRUE(r.Has("C:  is " + root + " (from QUORVANE_DRIVE_C)")) << r.text;
+  EXPECT_TRUE(r.Has("c:\\bbs\\screens\\ → " + root + "/Bbs/Screens/: there, writable")) << r.text;
+
+  // Unmapped, the drive is the root of the file system, and the problem says so.
+  const CheckResult unmapped = Check(dir);
+  EXPECT_TRUE(unmapped.Has("C:  is / (QUORVANE_DRIVE_C is not set)")) << unmapped.text;
+  ASSERT_EQ(unmapped.problems.size(), 1u) << unmapped.text;
+  EXPECT_NE(unmapped.problems[0].find("the folder /bbs/ does not exist (drive C: is / because "
+                                      "QUORVANE_DRIVE_C is not set)"),
+            std::string::npos)
+      << unmapped.text;
+}
+
+// Each broken directory: the check names its one fault in one line, exits 1 and changes
+// nothing.
+struct BrokenCase {
+  const char* name;
+  std::function<void(const BbsDir&)> BreakIt;
+  std::string problem;  // a piece of the one problem line; {root} stands for the directory
+};
+
+std::vector<BrokenCase> BrokenCases() {
+  auto lines = [](int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text + "\r\n";
+    return out;
+  };
+  return {
+      {"no configuration", [](const BbsDir& d) { d.Remove("Quorvane.cfg"); },
+       "Quorvane.cfg is not there"},
+      {"20-line configuration",
+       [](const BbsDir& d) {
+         const std::string text = ConfigLines{}.Text();
+         d.Write("Quorvane.cfg", text.substr(0, text.size() - std::string("YES\r\n").size()));
+       },
+       "Quorvane.cfg has 20 lines, a run needs 21: add line 21 (LtnuRipFlag)"},
+      {"no drop file", [](const BbsDir& d) { d.Remove("Tribbs.sys"); },
+       "the drop file Tribbs.sys is not there"},
+      {"short drop file", [lines](const BbsDir& d) { d.Write("Tribbs.sys", lines(12, "1")); },
+       "the drop file Tribbs.sys has 12 lines, a run needs 19"},
+      {"missing LogDir", [](const BbsDir& d) { d.Remove("LOGS"); },
+       "line 4 (LogDir) \"LOGS\\\": the folder {root}/LOGS/ does not exist; create it or correct "
+       "line 4"},
+      {"missing ScreenDir", [](const BbsDir& d) { d.Remove("SCREENS"); },
+       "line 3 (ScreenDir) \"SCREENS\\\": the folder {root}/SCREENS/ does not exist; create it or "
+       "correct line 3"},
+      {"read-only screen",
+       [](const BbsDir& d) {
+         d.Write("SCREENS/LASTTEN.bbs", "old bulletin\r\n");
+         std::filesystem::permissions(d.Path("SCREENS/LASTTEN.bbs"),
+                                      std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+       },
+       "/SCREENS/LASTTEN.bbs is read-only"},
+      {"missing template", [](const BbsDir& d) { d.Remove("TEMPLATE/DROP.ASC"); },
+       "line 14 (DropAsciiTemplate) template is not there"},
+      {"FIFO in place of the log",
+       [](const BbsDir& d) {
+         d.Remove("LOGS/callers.log");
+         ASSERT_EQ(::mkfifo(d.Path("LOGS/callers.log").c_str(), 0644), 0);
+       },
+       "/LOGS/callers.log is a FIFO, not a regular file"},
+      {"exclude list switched on and missing",
+       [](const BbsDir& d) {
+         ConfigLines config;
+         config[16] = "YES";
+         d.Write("Quorvane.cfg", config.Text());
+       },
+       "the exclude list Qvexclud.txt is not there"},
+      {"log entry cut short",
+       [](const BbsDir& d) {
+         d.Write("LOGS/callers.log", "JOHN DOE logged on at 12/22/26 10:32 (node 1)\r\n");
+       },
+       "ends inside an entry of JOHN DOE of today"},
+      {"a folder in place of the history", [](const BbsDir& d) { d.MakeDir("Quorvane.dat"); },
+       "Quorvane.dat is a directory, not a file"},
+      {"user number that cannot name a file",
+       [](const BbsDir& d) {
+         DropLines drop;
+         drop[1] = "..";
+         d.Write("Tribbs.sys", drop.Text());
+         d.Write("LOGS/callers.log", test::NewUserEntry("JOHN DOE", kToday, 4));
+       },
+       "the user number \"..\" on line 1 of Tribbs.sys cannot name a file"},
+  };
+}
+
+TEST(SetupCheck, EachBrokenDirectoryNamesItsFaultInOneLineAndChangesNothing) {
+  for (const BrokenCase& c : BrokenCases()) {
+    SCOPED_TRACE(c.name);
+    BbsDir dir;
+    SetupHealthy(dir);
+    c.BreakIt(dir);
+    const auto before = State(dir);
+    const CheckResult r = Check(dir);
+    EXPECT_EQ(r.status, 1) << r.text;
+    ASSERT_EQ(r.problems.size(), 1u) << r.text;
+    std::string expected = c.problem;
+    if (size_t at = expected.find("{root}"); at != std::string::npos) {
+      expected.replace(at, 6, dir.root());
+    }
+    EXPECT_NE(r.problems[0].find(expected), std::string::npos) << r.text;
+    EXPECT_TRUE(r.Has("1 problem found")) << r.text;
+    EXPECT_EQ(State(dir), before);
+  }
+}
+
+TEST(SetupCheck, LeavesEveryFileAsItWasAndCreatesNothing) {
+  BbsDir dir;
+  ConfigLines config;
+  config[16] = "YES";
+  dir.Setup(
+      config, DropLines{},
+      test::NewUserEntry("JOHN DOE", kToday, 1) + test::DropCarrierEntry("JOHN DOE", kToday, 2));
+  dir.Write("Qvexclud.txt", "GUEST\r\n");
+  // Once before any run (no history, screen, notice or lock file yet), and once after a
+  // run has written every kind of file, with the lock file removed.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "before the first run" : "after a run");
+    if (pass == 1) {
+      dir.Run();
+      ASSERT_TRUE(dir.Exists("SCREENS/SYSOP.bbs"));
+      ASSERT_TRUE(dir.Exists("SCREENS/12.rip"));
+      dir.Remove("Quorvane.lck");
+    }
+    const auto before = State(dir);
+    const CheckResult r = Check(dir);
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_TRUE(r.Has("a new user, dropped carrier")) << r.text;
+    EXPECT_EQ(State(dir), before);
+  }
+}
+
+TEST(SetupCheck, WarningsDoNotStopARun) {
+  struct Case {
+    int line;
+    std::string value;
+    std::string warning;
+    int status;
+  } cases[] = {
+      {7, "Y", "line 7 (LtcAsciiFlag) reads \"Y\", which is off: only YES", 0},
+      {19, "yes ", "line 19 (LtnuAnsiFlag) \"yes \": a space before or after the value counts", 0},
+      {1, " Test BBS", "line 1 (BbsName) \" Test BBS\": a space before or after the value counts",
+       0},
+      {3, "SCREENS", "line 3 (ScreenDir) \"SCREENS\" has no trailing \\", 0},
+      // Without its separator the log is LOGScallers.log: a problem as well.
+      {4, "LOGS", "line 4 (LogDir) \"LOGS\" has no trailing \\", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    BbsDir dir;
+    ConfigLines config;
+    config[c.line] = c.value;
+    SetupHealthy(dir, config);
+    const CheckResult r = Check(dir);
+    EXPECT_EQ(r.status, c.status) << r.text;
+    ASSERT_EQ(r.warnings.size(), 1u) << r.text;
+    EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.text;
+  }
+}
+
+TEST(SetupCheck, TellsWhereARunNowEndsEarly) {
+  struct Case {
+    const char* name;
+    std::string exclude_flag;
+    std::string log;
+    std::string told;
+  } cases[] = {
+      {"excluded caller", "YES", test::KnownCallerEntry("JOHN DOE", kToday, 1),
+       "holds the caller, as \"john doe\"\n  result          the run ends here and changes "
+       "nothing"},
+      {"no call today", "NO", test::KnownCallerEntry("JOHN DOE", "12/21/26", 1),
+       "\"There have been no calls today\": the run ends and changes nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir dir;
+    ConfigLines config;
+    config[16] = c.exclude_flag;
+    dir.Setup(config, DropLines{}, c.log);
+    dir.Write("Qvexclud.txt", "GUEST\r\njohn doe\r\n");
+    const CheckResult r = Check(dir);
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_TRUE(r.Has(c.told)) << r.text;
+    EXPECT_FALSE(r.Has("(replaced)")) << r.text;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
