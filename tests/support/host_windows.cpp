@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 namespace quorvane::test {
@@ -84,6 +85,11 @@ bool LockedFile::IsLockedByAnother(const std::string& path) {
   }
   CloseHandle(file);
   return locked;
+}
+
+int OpenDescriptorCount() {
+  DWORD count = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
 }
 
 bool MakeFifo(const std::string&) { return false; }
