@@ -90,6 +90,39 @@ bench: build
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
 
+# ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
+# of its own, the whole suite run under wine. Wine's prefix lives in that folder too; its
+# server is started once for the whole run (else every test waits for it to let go of
+# ctest's pipe) and stopped at the end, whatever the tests gave; wine's own services are
+# started once, away from any pipe, so none of them holds a test's output open.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
+
+.PHONY: windows windows-build windows-wine
+
+windows-wine:
+	mkdir -p $(WINDOWS_BUILD)
+	test -f $(WINDOWS_BUILD)/wine/system.reg || $(WINDOWS_WINE) wineboot -i >/dev/null 2>&1
+	$(WINDOWS_WINE) wineserver -k 2>/dev/null || true
+	$(WINDOWS_WINE) wineserver -p
+	$(WINDOWS_WINE) wineboot </dev/null >/dev/null 2>&1
+
+windows-build: windows-wine
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+
+windows: windows-build
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
+
+# The example day and a set of bad-input calls, played by the native program and by
+# quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
+.PHONY: windows-demo-compare
+
+windows-demo-compare: build windows-build
+	faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
+	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
 # ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
 # a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).
 AARCH64_BUILD ?= build-aarch64

@@ -10,7 +10,11 @@
 #
 # The program is BUILD_DIR/quorvane; where there is none (the example installed with the
 # package, say), the quorvane on the PATH plays the day in BUILD_DIR, which is made when
-# missing. quorvane-preview is found the same way.
+# missing. quorvane-preview is found the same way. BUILD_DIR may also be a Windows build
+# (build-windows, `make windows`): its quorvane.exe then runs under wine.
+#
+# With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time (faketime
+# -f), so that two plays of the day write the same bytes (`make windows-demo-compare`).
 #
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
@@ -32,7 +36,12 @@ fi
 build=$(cd "$build_arg" && pwd)
 program="$build/quorvane"
 preview="$build/quorvane-preview"
-if [[ ! -x $program ]]; then
+launcher=()
+if [[ ! -x $program && -f $build/quorvane.exe ]]; then
+  # A Windows build (make windows): the program runs under wine, in that build's prefix.
+  program="$build/quorvane.exe"
+  launcher=(env "WINEPREFIX=$build/wine" WINEDEBUG=-all wine)
+elif [[ ! -x $program ]]; then
   if ! program=$(command -v quorvane); then
     echo "demo: $build/quorvane not found (run: make build)" >&2
     exit 1
@@ -118,10 +127,14 @@ echo "1 to $((count - 1)) are in $runs_log):"
 # Runs Quorvane in the BBS's directory at `time` of today.
 run_at() {
   local time=$1
+  local freeze=()
+  [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]] && freeze=(-f)
   if ((have_faketime)) && [[ -n $time ]]; then
-    (cd "$bbs" && FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$day $time:00" "$program")
+    (cd "$bbs" &&
+      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "${freeze[@]}" "$day $time:00" \
+        "${launcher[@]}" "$program")
   else
-    (cd "$bbs" && "$program")
+    (cd "$bbs" && "${launcher[@]}" "$program")
   fi
 }
 

@@ -1,8 +1,6 @@
 // Whole runs of the built program, as the BBS runs it: no arguments, in its working
 // directory, standard output not a terminal.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -15,40 +13,12 @@
 namespace quorvane::test {
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
 // Runs the program in `dir` and collects what it prints.
-Output RunBinary(const std::string& dir) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execl(QUORVANE_BINARY, QUORVANE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  Output out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.text.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+ProgramOutput RunBinary(const std::string& dir) { return RunProgram(QUORVANE_BINARY, dir); }
 
 std::string Strftime(const char* format) {
   std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
+  std::tm local = *std::localtime(&t);
   char text[64];
   std::strftime(text, sizeof text, format, &local);
   return text;
@@ -116,9 +86,9 @@ std::string Join(const std::array<std::string, 23>& rows) {
 TEST(Binary, MissingConfigurationPrintsTheScreenAndExitsZero) {
   BbsDir dir;
   const std::string before = TodayLine();
-  Output out = RunBinary(dir.root());
+  ProgramOutput out = RunBinary(dir.root());
   const std::string after = TodayLine();
-  EXPECT_EQ(out.status, 0);
+  EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
   for (const std::string& today : {before, after}) {
     auto rows = StartupRows(today);
     rows[19] = "║ERROR...Quorvane.cfg is not in this directory please make sure it is here in th";
@@ -137,8 +107,8 @@ TEST(Binary, KnownCallerRunPrintsItsProgressLines) {
   ConfigLines config;
   config[1] = "Night Owl";
   dir.Setup(config, DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
-  Output out = RunBinary(dir.root());
-  EXPECT_EQ(out.status, 0);
+  ProgramOutput out = RunBinary(dir.root());
+  EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
   EXPECT_NE(out.text.find("\n║Done Making The Last Ten Callers Screen for Night Owl" +
                           std::string(25, ' ') + "║\n║Total Calls today:  7 " +
                           std::string(56, ' ') + "║\n"),
@@ -158,10 +128,34 @@ TEST(Binary, ControlBytesOfCallerTextAreShownAsGlyphs) {
   drop[2] = "EVIL\x1b[2J\x07";
   dir.Setup(config, drop, "");
   dir.Write("Qvexclud.txt", "");
-  Output out = RunBinary(dir.root());
-  EXPECT_EQ(out.status, 0);
+  ProgramOutput out = RunBinary(dir.root());
+  EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
   EXPECT_NE(out.text.find("║EVIL←[2J• is not in the qvexclud.txt"), std::string::npos) << out.text;
   EXPECT_EQ(out.text.find('\x1b'), std::string::npos);
+}
+
+// With no standard streams at all, or a pipe that nobody reads, the run still does all its
+// work, and no file it opens takes the place of standard output.
+TEST(Binary, OutputWithNowhereToGoNeverEndsTheRun) {
+  for (BrokenOutput how : {BrokenOutput::kNoStandardStreams, BrokenOutput::kClosedPipe}) {
+    SCOPED_TRACE(how == BrokenOutput::kClosedPipe ? "closed pipe" : "no streams");
+    BbsDir dir;
+    dir.Setup(
+        ConfigLines(), DropLines(),
+        KnownCallerEntry("JOHN DOE", LogDate(), 7) + KnownCallerEntry("JOHN DOE", LogDate(1), 1));
+    const ProgramEnd end = RunWithBrokenOutput(QUORVANE_BINARY, dir.root(), how);
+    EXPECT_TRUE(end.ExitedWith(0)) << end;
+    const std::string history = dir.Read("Quorvane.dat");
+    EXPECT_EQ(history.size(), 560u);
+    EXPECT_EQ(history.substr(0, 8), "JOHN DOE");
+    for (const char* screen :
+         {"SCREENS/LASTTEN.ans", "SCREENS/LASTTEN.bbs", "SCREENS/LASTTEN.rip"}) {
+      EXPECT_TRUE(dir.Exists(screen)) << screen;
+    }
+    for (const auto& [name, bytes] : dir.Snapshot()) {
+      EXPECT_EQ(bytes.find("Please wait"), std::string::npos) << name << " holds console text";
+    }
+  }
 }
 
 }  // namespace

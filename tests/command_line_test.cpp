@@ -1,17 +1,12 @@
 // The built program's arguments: a sole --check, --version or --help does its own work and
 // touches no file; no arguments, or any others, are the run after a call.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/bbs_dir.h"
+#include "tests/support/host.h"
 #include "tests/support/program.h"
 
 namespace quorvane {
@@ -29,36 +24,8 @@ struct Output {
 // Runs the program in `dir` with `args`, its standard output going to a pipe. A program
 // still running after 30 seconds is killed, and the status is then -1.
 Output RunWith(const std::string& dir, const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUORVANE_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUORVANE_BINARY, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::promise<void> finished;
-  std::thread watchdog([pid, done = finished.get_future()] {
-    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) kill(pid, SIGKILL);
-  });
-  Output out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.text.append(buffer, n);
-  close(fds[0]);
-  finished.set_value();
-  watchdog.join();
-  const int status = test::WaitFor(pid);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  const test::ProgramOutput run = test::RunProgram(QUORVANE_BINARY, dir, args);
+  return Output{run.end.exited ? run.end.code : -1, run.text};
 }
 
 void SetupForToday(const BbsDir& dir) {
@@ -115,7 +82,7 @@ TEST(CommandLine, CheckExitsWithOneOnAProblemAndNeverWaitsOnAFifo) {
   BbsDir dir;
   SetupForToday(dir);
   dir.Remove("LOGS/callers.log");
-  ASSERT_EQ(mkfifo(dir.Path("LOGS/callers.log").c_str(), 0644), 0);
+  if (!test::MakeFifo(dir.Path("LOGS/callers.log"))) GTEST_SKIP() << "no FIFO in a folder here";
   const Output out = RunWith(dir.root(), {"--check"});
   EXPECT_EQ(out.status, 1) << out.text;
   EXPECT_NE(out.text.find("problem: the BBS's log LOGS/callers.log is a FIFO"), std::string::npos)

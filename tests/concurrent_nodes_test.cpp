@@ -1,11 +1,7 @@
 // Several nodes running the real program at once: on one working directory they take
 // turns, each run gaining the history exactly one whole entry; on directories of their
 // own that share a ScreenDir their notices never mix and their bulletins stay whole.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -14,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
+#include "tests/support/host.h"
 #include "tests/support/program.h"
 #include "tests/support/screen_lines.h"
 
@@ -175,11 +173,9 @@ const Screen kScreens[] = {
 }
 
 // Waits for the run and checks that it ended normally and showed no error.
-::testing::AssertionResult Finished(pid_t pid, const std::string& output) {
-  const int status = WaitFor(pid);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return ::testing::AssertionFailure() << "run ended with status " << status;
-  }
+::testing::AssertionResult Finished(Process& run, const std::string& output) {
+  const ProgramEnd end = WaitFor(run);
+  if (!end.ExitedWith(0)) return ::testing::AssertionFailure() << "run ended: " << end;
   std::ifstream in(output, std::ios::binary);
   const std::string shown{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (shown.find("ERROR") != std::string::npos ||
@@ -187,23 +183,6 @@ const Screen kScreens[] = {
     return ::testing::AssertionFailure() << shown;
   }
   return ::testing::AssertionSuccess();
-}
-
-// Whether process `pid` has `path` open.
-bool HasOpen(pid_t pid, const fs::path& path) {
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    if (fs::read_symlink(fd.path(), ec) == path) return true;
-  }
-  return false;
-}
-
-// Whether process `pid` has ended (and waits to be reaped).
-bool HasEnded(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
 }
 
 std::string Record(const std::string& history, size_t length, size_t n) {
@@ -237,22 +216,21 @@ TEST(ConcurrentNodes, RunsOnOneDirectoryTakeTurns) {
     const std::string plain_before = dir.Read("SCREENS/SYSOP.bbs");
 
     // The lock is held here while all eight runs start, so they queue up behind it.
-    int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    std::vector<pid_t> runs;
+    LockedFile lock(lock_path.string());
+    ASSERT_TRUE(lock.ok());
+    std::vector<Process> runs;
     std::vector<std::string> outputs;
     for (int k = 0; k < kNodes; ++k) {
       outputs.push_back(dir.Path("run-" + std::to_string(k) + ".txt"));
       runs.push_back(StartProgram(QUORVANE_BINARY, dir.root(), outputs.back()));
     }
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (pid_t pid : runs) {
-      while (!HasOpen(pid, lock_path) && std::chrono::steady_clock::now() < give_up) {
+    for (const Process& run : runs) {
+      while (!HasOpen(run, lock_path.string()) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
-    close(lock);
+    lock.Close();
     for (int k = 0; k < kNodes; ++k) ASSERT_TRUE(Finished(runs[k], outputs[k])) << "run " << k;
 
     const std::string callers_now = dir.Read("Quorvane.dat");
@@ -346,33 +324,30 @@ TEST(ConcurrentNodes, NodesSharingScreenDirNeverMixTheirNotices) {
     // round cuts off; every other node appends after the notice of the one before it.
     shared.Append("SYSOP.ans", "\x1A");
     shared.Append("SYSOP.bbs", "\x1A");
-    int held = -1;
+    std::unique_ptr<LockedFile> held;
     if (round == 0) {
-      held = open(ansi_path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-      ASSERT_GE(held, 0);
-      ASSERT_EQ(flock(held, LOCK_EX), 0);
-      ASSERT_EQ(ftruncate(held, 0), 0);  // the end-of-file mark, cut as a node cuts it
-      ASSERT_EQ(write(held, slow_notice[0].data(), slow_notice[0].size()),
-                static_cast<ssize_t>(slow_notice[0].size()));
+      held = std::make_unique<LockedFile>(ansi_path.string());
+      ASSERT_TRUE(held->ok());
+      ASSERT_TRUE(held->Truncate(0));  // the end-of-file mark, cut as a node cuts it
+      ASSERT_TRUE(held->Append(slow_notice[0]));
     }
-    std::vector<pid_t> runs;
+    std::vector<Process> runs;
     for (int k = 0; k < kNodes; ++k) {
       runs.push_back(StartProgram(QUORVANE_BINARY, nodes[k].root(), nodes[k].Path("run.txt")));
     }
-    if (held >= 0) {
+    if (held) {
       // Every node has come to the notification file (or, not waiting for the lock,
       // gone past it); then the ninth node ends its notice, leaving an end-of-file mark
       // that the next node must find.
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      for (pid_t pid : runs) {
-        while (!HasOpen(pid, ansi_path) && !HasEnded(pid) &&
+      for (const Process& run : runs) {
+        while (!HasOpen(run, ansi_path.string()) && !HasEnded(run) &&
                std::chrono::steady_clock::now() < give_up) {
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
       }
-      const std::string rest = slow_notice[1] + "\x1A";
-      ASSERT_EQ(write(held, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-      close(held);
+      ASSERT_TRUE(held->Append(slow_notice[1] + "\x1A"));
+      held->Close();
     }
     for (int k = 0; k < kNodes; ++k) {
       ASSERT_TRUE(Finished(runs[k], nodes[k].Path("run.txt"))) << "node " << k + 1;

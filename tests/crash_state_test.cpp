@@ -146,16 +146,17 @@ class DiskModel {
       }
       case FileOperation::kWrite: {
         Inode& inode = inodes_[Current(op.path)];
-        if (inode.current.size() < op.offset + op.bytes.size()) {
-          inode.current.resize(op.offset + op.bytes.size(), '\0');
+        const auto offset = static_cast<size_t>(op.offset);
+        if (inode.current.size() < offset + op.bytes.size()) {
+          inode.current.resize(offset + op.bytes.size(), '\0');
         }
-        inode.current.replace(op.offset, op.bytes.size(), op.bytes);
+        inode.current.replace(offset, op.bytes.size(), op.bytes);
         inode.sizes.push_back(inode.current.size());
         break;
       }
       case FileOperation::kTruncate: {
         Inode& inode = inodes_[Current(op.path)];
-        inode.current.resize(op.offset, '\0');
+        inode.current.resize(static_cast<size_t>(op.offset), '\0');
         inode.sizes.push_back(inode.current.size());
         break;
       }
@@ -248,7 +249,7 @@ class DiskModel {
       std::map<int, const std::string*> chosen;
       for (int inode : inodes) {
         const auto& options = contents[inode];
-        chosen[inode] = &options[pick % options.size()];
+        chosen[inode] = &options[static_cast<size_t>(pick % options.size())];
         pick /= options.size();
       }
       std::map<std::string, std::string> files;

@@ -1,11 +1,7 @@
-// The real program killed outright at random points of its run: the histories and the
-// bulletins are always whole, a left-over temporary file is never taken for a result,
-// and the next run goes through as if nothing had happened.
-#include <fcntl.h>
+// The real program killed outright (SIGKILL; TerminateProcess on Windows) at random points of its
+// run: the histories and the bulletins are always whole, a left-over temporary file is never taken
+// for a result, and the next run goes through as if nothing had happened.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -83,11 +79,11 @@ struct Screen {
 };
 
 // Rounds of a killed run followed by a normal one. Each round's run gets the next of
-// `signals`. SIGKILL cannot be caught, so such a run may leave a temporary file behind; an
-// ending signal (SIGTERM, SIGINT, SIGHUP) is held while an append or a rename is in
-// flight, removes the temporary file, and ends the run by that signal, so its appends are
-// whole too and nothing is left behind.
-void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
+// `endings`. SIGKILL (TerminateProcess on Windows) cannot be caught, so such a run may leave a
+// temporary file behind; an ending signal (SIGTERM, SIGINT, SIGHUP) is held while an append or a
+// rename is in flight, removes the temporary file, and ends the run by that signal, so its appends
+// are whole too and nothing is left behind.
+void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
   BbsDir dir;
   ConfigLines config;
   DropLines drop;
@@ -136,9 +132,10 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
       appended_before.push_back(dir.Exists(path) ? dir.Read(path) : std::string());
     }
     const auto start = std::chrono::steady_clock::now();
-    int status = WaitFor(StartProgram(QUORVANE_BINARY, dir.root(), output));
+    Process run = StartProgram(QUORVANE_BINARY, dir.root(), output);
+    const ProgramEnd end = WaitFor(run);
     run_length = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(end.ExitedWith(0)) << end;
     const std::string shown = dir.Read("run-output.txt");
     ASSERT_EQ(shown.find("ERROR"), std::string::npos) << shown;
     ASSERT_NE(shown.find("Done making Last Ten New Users Screen for Test BBS"), std::string::npos)
@@ -169,7 +166,7 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
   int left_temporary = 0;
   int histories_shifted = 0;
   for (int round = 0; round < rounds; ++round) {
-    const int signal = signals[static_cast<size_t>(round) % signals.size()];
+    const Ending ending = endings[static_cast<size_t>(round) % endings.size()];
     SCOPED_TRACE(::testing::Message() << "round " << round);
     std::vector<std::string> appended_before;
     for (const char* path : appended) appended_before.push_back(dir.Read(path));
@@ -178,15 +175,15 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
         run_length * ((round + within(random)) / rounds));
     const std::string from = set_town("Killed run " + std::to_string(round));
-    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), "/dev/null");
+    Process run = StartProgram(QUORVANE_BINARY, dir.root());
     std::this_thread::sleep_for(delay);
-    kill(pid, signal);
-    int status = WaitFor(pid);
-    if (WIFSIGNALED(status)) {
-      ASSERT_EQ(WTERMSIG(status), signal);
+    End(run, ending);
+    const ProgramEnd end = WaitFor(run);
+    if (end.ended_by) {
+      ASSERT_EQ(*end.ended_by, ending) << end;
       ++killed;
     } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      ASSERT_TRUE(end.ExitedWith(0)) << end;
       ++finished_first;
     }
 
@@ -204,7 +201,7 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
     for (size_t i = 0; i < std::size(appended); ++i) {
       const std::string now = dir.Read(appended[i]);
       ASSERT_TRUE(now.starts_with(appended_before[i])) << appended[i];
-      if (signal == SIGKILL || now == appended_before[i]) continue;
+      if (ending == Ending::kKill || now == appended_before[i]) continue;
       // A copy is the template's bytes every time; a notice differs only in its values.
       const std::string added = now.substr(appended_before[i].size());
       const std::string& whole = whole_addition[i];
@@ -218,7 +215,7 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
     }
     const std::vector<std::string> temporaries = TemporaryFiles(dir.root());
     if (!temporaries.empty()) ++left_temporary;
-    if (signal != SIGKILL) {
+    if (ending != Ending::kKill) {
       ASSERT_EQ(temporaries, std::vector<std::string>{}) << "an ending signal left them";
     }
 
@@ -240,10 +237,11 @@ void KillAtRandomPoints(const std::vector<int>& signals, int rounds) {
   ::testing::Test::RecordProperty("left_temporary", left_temporary);
 }
 
-TEST(KillTest, KilledRunsLeaveWholeFiles) { KillAtRandomPoints({SIGKILL}, kRounds); }
+TEST(KillTest, KilledRunsLeaveWholeFiles) { KillAtRandomPoints({Ending::kKill}, kRounds); }
 
 TEST(KillTest, EndingSignalsLeaveWholeFilesAndNoTemporary) {
-  KillAtRandomPoints({SIGTERM, SIGINT, SIGHUP}, kSignalRounds);
+  if (!CanEnd(Ending::kTerminate)) GTEST_SKIP() << "no ending signals can be sent here";
+  KillAtRandomPoints({Ending::kTerminate, Ending::kInterrupt, Ending::kHangUp}, kSignalRounds);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,13 +120,13 @@ void EveryFileRefused(const char* kind, Maker make) {
 
     const std::string output = dir.Path("run-output.txt");
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = StartProgram(QUORVANE_BINARY, dir.root(), output);
-    int status = 0;
-    ASSERT_TRUE(WaitWithin(pid, std::chrono::seconds(30), &status))
+    test::Process run = test::StartProgram(QUORVANE_BINARY, dir.root(), output);
+    test::ProgramEnd end;
+    ASSERT_TRUE(test::WaitWithin(run, std::chrono::seconds(30), &end))
         << "the run hung on a " << kind << " and was killed after 30 s";
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
 
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(end.ExitedWith(0)) << end;
     const std::string_view message = file.handler->Message(FailureKind::kOther);
     EXPECT_EQ(ShownAtRow20(dir.Read("run-output.txt"), message.size()), message)
         << dir.Read("run-output.txt");

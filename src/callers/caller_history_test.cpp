@@ -1,14 +1,13 @@
 #include "callers/caller_history.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
+#include "tests/support/host.h"
 #include "tests/support/messages.h"
 
 namespace quorvane::test {
@@ -126,7 +125,10 @@ TEST(CallerHistory, ReadOnlyScreenIsAWriteFailureAndKeepsItsContent) {
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("SCREENS/LASTTEN.bbs", "old screen");
-  chmod(dir.Path("SCREENS/LASTTEN.bbs").c_str(), 0444);
+  // 0444: no write permission bit on POSIX, the read-only attribute on Windows.
+  namespace fs = std::filesystem;
+  fs::permissions(dir.Path("SCREENS/LASTTEN.bbs"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult r = dir.Run();
   EXPECT_EQ(r.TextAt(20, 2, kPathsOther.size()), kPathsOther);
   EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs"), "old screen");
@@ -177,11 +179,10 @@ TEST(CallerHistory, AnotherNodeHoldingTheLockTooLongChangesNothing) {
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   dir.Write("Quorvane.dat", "old");
-  int fd = open(dir.Path("Quorvane.lck").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  LockedFile other_node(dir.Path("Quorvane.lck"));
+  ASSERT_TRUE(other_node.ok());
   RunResult r = dir.Run(TestNow(), /*lock_wait_ms=*/200);
-  close(fd);
+  other_node.Close();
   const std::string busy =
       "ERROR....Another node is still updating the bulletins, nothing was changed";
   EXPECT_EQ(r.TextAt(20, 2, busy.size()), busy);

@@ -1,6 +1,8 @@
 #include "platform/ending_signals.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/os.h"
 
@@ -8,10 +10,15 @@ namespace quorvane {
 namespace {
 
 // Everything here is read in a signal handler, so it is lock-free atomics and plain
-// pointers set before the handler is installed.
+// pointers set before the handler is installed. Where ending signals come on a thread of
+// their own (the console events of Windows) the run goes on meanwhile: the handler marks
+// the signal pending before it looks at the holds, and a hold marks itself before it
+// looks for a pending signal, so that one of the two always sees the other.
 std::atomic<int> holds{0};
 std::atomic<int> pending_signal{0};
 std::atomic<bool> ending{false};
+std::atomic<std::thread::id> ending_thread{};
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 void (*say_last_words)() = nullptr;
 
 // More temporary files than a run ever writes at once.
@@ -20,7 +27,13 @@ std::atomic<const char*> temporaries[kTemporarySlots];
 
 // Ends the run because of `signal`. Safe in a signal handler.
 void EndRun(int signal) {
-  if (ending.exchange(true)) return;  // already ending: that one finishes the work
+  if (ending.exchange(true)) {
+    // Already ending. From its own last words: that call finishes the work. On another
+    // thread: nothing more may be begun, and the ending thread ends the process.
+    if (ending_thread.load() == std::this_thread::get_id()) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  ending_thread.store(std::this_thread::get_id());
   for (std::atomic<const char*>& slot : temporaries) {
     if (const char* path = slot.load()) (void)os::RemoveQuietly(path);
   }
@@ -29,10 +42,8 @@ void EndRun(int signal) {
 }
 
 void OnEndingSignal(int signal) {
-  if (holds.load() > 0) {
-    pending_signal.store(signal);
-    return;
-  }
+  pending_signal.store(signal);
+  if (holds.load() > 0) return;  // the last hold to end ends the run
   EndRun(signal);
 }
 
@@ -43,13 +54,19 @@ void CatchEndingSignals(void (*last_words)()) {
   os::CatchEndingSignals(OnEndingSignal);
 }
 
-EndingSignalHold::EndingSignalHold() { holds.fetch_add(1); }
+EndingSignalHold::EndingSignalHold() {
+  // A signal that came (on another thread) just before the first hold ends the run here,
+  // before what the hold covers is begun.
+  if (holds.fetch_add(1) == 0) {
+    if (int signal = pending_signal.load()) EndRun(signal);
+  }
+}
 
 EndingSignalHold::~EndingSignalHold() {
   // A signal that comes after the count drops to 0 ends the run in its handler; one that
   // came before is pending here.
   if (holds.fetch_sub(1) == 1) {
-    if (int signal = pending_signal.exchange(0)) EndRun(signal);
+    if (int signal = pending_signal.load()) EndRun(signal);
   }
 }
 

@@ -1,10 +1,9 @@
 #include "tests/support/bbs_dir.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -94,17 +93,35 @@ std::string RunResult::TextAt(int row, int column, size_t length) const {
   return console.RowText(row).substr(static_cast<size_t>(column - 1), length);
 }
 
-BbsDir::BbsDir() {
-  std::string templ = (fs::temp_directory_path() / "quorvane-test-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = templ;
+std::string MakeTemporaryDirectory(const std::string& prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path dir =
+        fs::temp_directory_path() / (prefix + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir.string();
+  }
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
-BbsDir::~BbsDir() {
+void RemoveDirectoryTree(const std::string& dir) {
   std::error_code ec;
-  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root_, ec);
+  fs::remove_all(dir, ec);
+  if (!ec) return;
+  // What cannot be removed as it is (a read-only file on Windows, a directory without
+  // write permission on POSIX) is made writable first.
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    std::error_code ignored;
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(dir, ec);
 }
+
+BbsDir::BbsDir() : root_(MakeTemporaryDirectory("quorvane-test-")) {}
+
+BbsDir::~BbsDir() { RemoveDirectoryTree(root_); }
 
 void BbsDir::Write(const std::string& relative, const std::string& bytes) const {
   std::ofstream out(Path(relative), std::ios::binary | std::ios::trunc);
@@ -135,7 +152,7 @@ std::vector<std::pair<std::string, std::string>> BbsDir::Snapshot() const {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (!entry.is_regular_file()) continue;
-    std::string rel = fs::relative(entry.path(), root_).string();
+    std::string rel = fs::relative(entry.path(), root_).generic_string();  // "/" between names
     files.emplace_back(rel, Read(rel));
   }
   std::sort(files.begin(), files.end());

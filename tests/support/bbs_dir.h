@@ -102,6 +102,12 @@ struct RunResult {
   int ColourAt(int row, int column) const { return console.At(row, column).colour; }
 };
 
+// A new, empty directory below the system's temporary directory, named `prefix` and a
+// random number.
+std::string MakeTemporaryDirectory(const std::string& prefix);
+// Removes `dir` and everything in it, read-only files and directories included.
+void RemoveDirectoryTree(const std::string& dir);
+
 class BbsDir {
  public:
   BbsDir();

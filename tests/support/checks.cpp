@@ -1,7 +1,5 @@
 #include "tests/support/checks.h"
 
-#include <dirent.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -20,17 +18,6 @@ std::vector<std::string> TemporaryFiles(const std::string& root) {
     }
   }
   return found;
-}
-
-int OpenDescriptorCount() {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = ::readdir(fds)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(fds);
-  return count - 1;  // the listing's own descriptor
 }
 
 std::string Visible(std::string_view bytes, size_t limit) {

@@ -13,7 +13,8 @@ namespace quorvane::test {
 // temporary file), in no set order.
 std::vector<std::string> TemporaryFiles(const std::string& root);
 
-// How many file descriptors the process holds open.
+// How many file descriptors the process holds open (on Windows: handles). One
+// implementation per operating system, in host_posix.cpp and host_windows.cpp.
 int OpenDescriptorCount();
 
 // `bytes` with control bytes, high bytes and '{' shown as {hh}, at most `limit` of them.

@@ -1,11 +1,5 @@
 #include "tests/support/program.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -14,8 +8,7 @@ namespace quorvane::test {
 
 std::string LogDate(int days) {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  std::tm local = *std::localtime(&now);
   local.tm_mday += days;
   local.tm_hour = 12;  // away from any daylight-saving gap
   std::mktime(&local);
@@ -24,38 +17,53 @@ std::string LogDate(int days) {
   return text;
 }
 
-pid_t StartProgram(const char* binary, const std::string& dir, const std::string& output) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) _exit(126);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    execl(binary, binary, static_cast<char*>(nullptr));
-    _exit(127);
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::kKill:
+      return "kill";
+    case Ending::kTerminate:
+      return "terminate";
+    case Ending::kInterrupt:
+      return "interrupt";
+    case Ending::kHangUp:
+      return "hang-up";
   }
-  return pid;
+  return "?";
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+std::ostream& operator<<(std::ostream& out, const ProgramEnd& end) {
+  if (end.ended_by) return out << "ended by " << EndingName(*end.ended_by);
+  if (end.exited) return out << "exit status " << end.code;
+  return out << "ended abnormally";
 }
 
-bool WaitWithin(pid_t pid, std::chrono::seconds limit, int* status) {
+Watchdog::Watchdog(const Process& process, std::chrono::seconds limit)
+    : thread_([this, &process, limit] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_.wait_for(lock, limit, [this] { return finished_; })) End(process, Ending::kKill);
+      }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  done_.notify_one();
+  thread_.join();
+}
+
+bool WaitWithin(Process& process, std::chrono::seconds limit, ProgramEnd* end) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pid_t done = waitpid(pid, status, WNOHANG);
-    if (done == pid) return true;
-    if (done < 0 && errno != EINTR) return false;
+  while (!HasEnded(process)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      End(process, Ending::kKill);
+      *end = WaitFor(process);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  kill(pid, SIGKILL);
-  *status = WaitFor(pid);
-  return false;
+  *end = WaitFor(process);
+  return true;
 }
 
 }  // namespace quorvane::test
