@@ -118,10 +118,13 @@ windows: windows-build
 
 # The example day and a set of bad-input calls, played by the native program and by
 # quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
+# The clock is frozen for the program under wine only by a 32-bit preload library that
+# fakes the wall clock alone; Debian's libfaketime:i386 fakes more and wine then waits
+# forever, so the comparison is bounded by a timeout and is not part of CI.
 .PHONY: windows-demo-compare
 
 windows-demo-compare: build windows-build
-	faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
+	timeout 900 faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
 # ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
 # a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).

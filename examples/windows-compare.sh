@@ -19,8 +19,11 @@ rm -rf "$work"
 mkdir -p "$work"
 
 if [[ ${LD_PRELOAD:-} == *faketime* && ! -e /usr/lib/i386-linux-gnu/faketime/libfaketime.so.1 ]]; then
-  echo "windows-compare: libfaketime:i386 is not installed, so quorvane.exe under wine runs on" \
+  echo "windows-compare: no 32-bit clock library, so quorvane.exe under wine runs on" \
     "the real clock and every file it dates will differ" >&2
+elif [[ ${LD_PRELOAD:-} == *faketime* ]]; then
+  echo "windows-compare: libfaketime:i386 is installed; wine may wait forever under it" \
+    "(the make target gives up after 15 minutes)" >&2
 fi
 
 run_native() { (cd "$1" && "$native/quorvane"); }
