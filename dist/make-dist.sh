@@ -66,7 +66,7 @@ stage() {
   cp "$program" "$dir/"
   cp README.md "$dir/README.md"
   cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/example/"
-  cp examples/bbs/TEMPLATE/* "$dir/example/TEMPLATE/"
+  cp -R examples/bbs/TEMPLATE/. "$dir/example/TEMPLATE/"
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
   chmod 755 "$dir/$(basename "$program")"
@@ -179,6 +179,8 @@ windows_zip() {
 
   dir=$work/$name
   stage "$dir" "$exe"
+  # The build keeps its debug information; the release does not.
+  i686-w64-mingw32-strip "$dir/quorvane.exe"
   while IFS= read -r -d '' f; do
     perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
   done < <(find "$dir" -type f ! -name quorvane.exe -print0)
