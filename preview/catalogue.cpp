@@ -21,9 +21,6 @@ namespace fs_std = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kExtensions = {".ans", ".bbs", ".rip"};
-constexpr std::array<Rendering, 3> kRenderings = {Rendering::kAnsi, Rendering::kPlain,
-                                                  Rendering::kRip};
 constexpr std::array<std::string_view, 3> kRenderingNames = {"ANSI", "plain", "RIPscrip"};
 
 // Template folders are searched this deep and for this many files at most.
@@ -110,7 +107,7 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, std::string heading,
   for (size_t i = 0; i < 3; ++i) {
     Slot slot;
     slot.label = std::string(kRenderingNames[i]);
-    slot.dos_name = screen_dir + base + std::string(kExtensions[i]);
+    slot.dos_name = ScreenPath(screen_dir, base, kRenderings[i]);
     slot.rendering = kRenderings[i];
     bool on = IsOn(*flags[i]);
     std::string failure;
@@ -147,7 +144,7 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& conf
   std::vector<std::string> notes;
   for (size_t i = 0; i < 2; ++i) {
     Slot file_slot;
-    file_slot.dos_name = config.ScreenDir + config.NotifyBaseName + std::string(kExtensions[i]);
+    file_slot.dos_name = ScreenPath(config.ScreenDir, config.NotifyBaseName, kRenderings[i]);
     file_slot.rendering = kRenderings[i];
     std::string failure;
     if (!LookUp(fs, file_slot.dos_name, file_slot.host_path, failure)) {
@@ -209,9 +206,10 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& conf
 
 // The extension's place in the order ANSI, plain, RIP, or -1.
 int ExtensionIndex(std::string_view name) {
-  for (size_t i = 0; i < kExtensions.size(); ++i) {
-    if (name.size() > kExtensions[i].size() &&
-        LowerCase(name.substr(name.size() - kExtensions[i].size())) == kExtensions[i]) {
+  for (size_t i = 0; i < std::size(kRenderings); ++i) {
+    if (name.size() > Extension(kRenderings[i]).size() &&
+        LowerCase(name.substr(name.size() - Extension(kRenderings[i]).size())) ==
+            Extension(kRenderings[i])) {
       return static_cast<int>(i);
     }
   }
@@ -251,7 +249,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     std::string rest = name.substr(prefix.size());
     int extension = ExtensionIndex(rest);
     if (extension < 0) continue;
-    std::string digits = rest.substr(0, rest.size() - kExtensions[extension].size());
+    std::string digits = rest.substr(0, rest.size() - Extension(kRenderings[extension]).size());
     if (!AllDigits(digits)) continue;
     found.push_back({digits, extension, name});
   }
@@ -310,10 +308,10 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
   };
   const Entry entries[] = {
       {&config.WelcomeAnsiTemplate, "WelcomeAnsiTemplate", 10, Rendering::kAnsi},
-      {&config.WelcomeAsciiTemplate, "WelcomeAsciiTemplate", 11, Rendering::kPlain},
+      {&config.WelcomeAsciiTemplate, "WelcomeAsciiTemplate", 11, Rendering::kAscii},
       {&config.WelcomeRipTemplate, "WelcomeRipTemplate", 12, Rendering::kRip},
       {&config.DropAnsiTemplate, "DropAnsiTemplate", 13, Rendering::kAnsi},
-      {&config.DropAsciiTemplate, "DropAsciiTemplate", 14, Rendering::kPlain},
+      {&config.DropAsciiTemplate, "DropAsciiTemplate", 14, Rendering::kAscii},
       {&config.DropRipTemplate, "DropRipTemplate", 15, Rendering::kRip},
   };
   std::set<fs_std::path> seen = listed;
@@ -399,7 +397,7 @@ Rendering RenderingOf(std::string_view file_name) {
   int index = ExtensionIndex(file_name);
   if (index == 0) return Rendering::kAnsi;
   if (index == 2) return Rendering::kRip;
-  return Rendering::kPlain;
+  return Rendering::kAscii;
 }
 
 bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bbs_config.h"
+#include "common/file_names.h"
 
 namespace quorvane {
 class FileSystem;
@@ -17,8 +18,8 @@ class FileSystem;
 
 namespace quorvane::preview {
 
-// How a file is drawn.
-enum class Rendering { kAnsi, kPlain, kRip };
+// How a file is drawn: the program's own three renderings (the .bbs one plain text).
+using quorvane::Rendering;
 
 // By the file name's extension (any letter case): .ans ANSI, .rip RIPscrip, anything else
 // plain text.
@@ -37,7 +38,7 @@ struct Slot {
   std::string label;      // what it is: "ANSI", "user 212, ANSI", "notice 6 of 6 (newest)"
   std::string dos_name;   // the file as the configuration names it (or as found on disk)
   std::string host_path;  // the file on disk, when it is there
-  Rendering rendering = Rendering::kPlain;
+  Rendering rendering = Rendering::kAscii;
   SlotState state = SlotState::kDraw;
   std::string note;  // why it is off, stale or missing
   // A notice is a part of its file: the file's bytes, shared by its notices, and the range.

@@ -294,7 +294,6 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
     try {
       config = ReadBulletinConfig(files);
     } catch (const RunFailure& failure) {
-      fs_std::path cfg = fs_std::path(bbs_dir) / "Quorvane.cfg";
       if (failure.kind() == FailureKind::kMissingFile) {
         say("no Quorvane.cfg in " + bbs_dir + ": give the BBS's working directory");
       } else {
