@@ -9,9 +9,9 @@ namespace quorvane {
 
 struct CallerInfo {
   // From Tribbs.sys.
-  std::string UserNumber;          // line 1
-  std::string UserName;            // line 2; the alias once the caller history applies AliasFlag
-  std::string Password;            // line 3; never written anywhere
+  std::string UserNumber;  // line 1
+  std::string UserName;    // line 2; the history record takes Alias instead when AliasFlag is on
+  std::string Password;    // line 3; never written anywhere
   std::int32_t SecurityLevel = 0;  // line 4
   std::string PhoneNumber;         // line 8
   std::string CallingFrom;         // line 9
