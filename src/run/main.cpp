@@ -33,7 +33,14 @@ int main(int argc, char** argv) {
   quorvane::ProcessConsole console;
   quorvane::SystemClock clock;
   quorvane::FileSystem files(".");
-  quorvane::RunQuorvane(quorvane::RunPlatform{files, console.console(), clock});
+  const quorvane::RunOutcome outcome =
+      quorvane::RunQuorvane(quorvane::RunPlatform{files, console.console(), clock});
   console.Finish();
+  // Row 20 holds the handler's fixed message; the sysop's record (standard error, which
+  // the after-call line sends to quorvane.log) gets what failed and why.
+  if (outcome.end == quorvane::RunOutcome::End::kFailed) {
+    std::cerr << "quorvane: " << outcome.failure_detail << "\n";
+    std::cerr.flush();
+  }
   return 0;
 }

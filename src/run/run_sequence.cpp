@@ -92,7 +92,7 @@ void Dispatch(RunState& run) {
   if (IsNewUser(newest)) NewUserBulletin(run);
 }
 
-void RunPhases(RunState& run) {
+RunOutcome::End RunPhases(RunState& run) {
   run.today_text = TodayText(run.clock().Now());
   run.status.DrawStartup(run.today_text);
 
@@ -102,9 +102,9 @@ void RunPhases(RunState& run) {
   run.Install(kDropFileHandler);
   run.caller = ReadDropFile(run.files());
 
-  if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return;
+  if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return RunOutcome::End::kExcluded;
 
-  if (!ScanLog(run)) return;
+  if (!ScanLog(run)) return RunOutcome::End::kNoCallToday;
 
   CallerHistory(run);
 
@@ -112,6 +112,7 @@ void RunPhases(RunState& run) {
   run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
 
   Dispatch(run);
+  return RunOutcome::End::kCompleted;
 }
 
 void ShowFailure(RunState& run, const RunFailure& failure) {
@@ -121,18 +122,22 @@ void ShowFailure(RunState& run, const RunFailure& failure) {
 
 }  // namespace
 
-void RunQuorvane(const RunPlatform& platform) {
+RunOutcome RunQuorvane(const RunPlatform& platform) {
   RunState run(platform);
+  RunOutcome outcome;
   try {
-    RunPhases(run);
+    outcome.end = RunPhases(run);
   } catch (const RunFailure& failure) {
     ShowFailure(run, failure);
+    outcome = {RunOutcome::End::kFailed, failure.what()};
   } catch (const std::exception& e) {
     // Anything else that goes wrong (memory, say) is a failure like any other.
     ShowFailure(run, RunFailure(FailureKind::kOther, e.what()));
+    outcome = {RunOutcome::End::kFailed, e.what()};
   }
   run.files().CloseAll();
   run.history_lock.reset();
+  return outcome;
 }
 
 }  // namespace quorvane

@@ -2,12 +2,29 @@
 // dropped-carrier work, and the one place where failures are caught.
 #pragma once
 
+#include <string>
+
 #include "run/run_state.h"
 
 namespace quorvane {
 
+// How a run ended.
+struct RunOutcome {
+  enum class End {
+    kCompleted,    // the bulletins were made and the caller's events done
+    kExcluded,     // the caller is on the exclude list
+    kNoCallToday,  // the log holds no log-on of the caller today
+    kFailed,       // a handler's message stands on row 20
+  };
+  End end = End::kCompleted;
+  // kFailed: what failed and the system's reason, for the sysop's record
+  // ("cannot write SCREENS\LASTTEN.bbs: permission denied"); row 20 shows only the
+  // handler's fixed message.
+  std::string failure_detail;
+};
+
 // One whole run on `platform`. Every end of the run comes back here, failures included:
 // their handler's message is shown on row 20 and every file is closed.
-void RunQuorvane(const RunPlatform& platform);
+RunOutcome RunQuorvane(const RunPlatform& platform);
 
 }  // namespace quorvane
