@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "callers/ltc_screens.h"
-#include "common/bulletin_screens.h"
 #include "common/file_names.h"
 #include "common/history_file.h"
 #include "common/texts.h"
@@ -35,14 +33,6 @@ CallerTable UpdateCallerHistory(FileSystem& fs, const CallerRecord& newest) {
   CallerTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeCallerRecord(records[n]);
   return table;
-}
-
-void WriteLtcScreens(FileSystem& fs, const BulletinConfig& config, const CallerTable& table,
-                     const LtcScreenValues& values) {
-  WriteBulletinScreens(fs, config.ScreenDir, config.LtcBaseName,
-                       {{{config.LtcAnsiFlag, [&] { return LtcAnsiScreen(table, values); }},
-                         {config.LtcAsciiFlag, [&] { return LtcAsciiScreen(table, values); }},
-                         {config.LtcRipFlag, [&] { return LtcRipScreen(table, values); }}}});
 }
 
 }  // namespace quorvane

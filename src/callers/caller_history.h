@@ -3,7 +3,6 @@
 #pragma once
 
 #include "common/caller_record.h"
-#include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "platform/clock.h"
 
@@ -26,9 +25,5 @@ struct LtcScreenValues {
   std::string TodayText;
   std::int64_t TotalCallsToday = 0;
 };
-
-// Replaces each last-ten-callers screen whose switch is on (ANSI, ASCII, RIP in order).
-void WriteLtcScreens(FileSystem& fs, const BulletinConfig& config, const CallerTable& table,
-                     const LtcScreenValues& values);
 
 }  // namespace quorvane

@@ -142,4 +142,17 @@ std::string LtcRipScreen(const CallerTable& table, const LtcScreenValues& values
   return lines.text();
 }
 
+std::string LtcScreen(Rendering rendering, const CallerTable& table,
+                      const LtcScreenValues& values) {
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return LtcAnsiScreen(table, values);
+    case Rendering::kAscii:
+      return LtcAsciiScreen(table, values);
+    case Rendering::kRip:
+      break;
+  }
+  return LtcRipScreen(table, values);
+}
+
 }  // namespace quorvane

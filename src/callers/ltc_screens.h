@@ -6,6 +6,7 @@
 
 #include "callers/caller_history.h"
 #include "common/caller_record.h"
+#include "common/file_names.h"
 
 namespace quorvane {
 
@@ -14,5 +15,7 @@ namespace quorvane {
 std::string LtcAnsiScreen(const CallerTable& table, const LtcScreenValues& values);
 std::string LtcAsciiScreen(const CallerTable& table, const LtcScreenValues& values);
 std::string LtcRipScreen(const CallerTable& table, const LtcScreenValues& values);
+// The screen of one rendering.
+std::string LtcScreen(Rendering rendering, const CallerTable& table, const LtcScreenValues& values);
 
 }  // namespace quorvane

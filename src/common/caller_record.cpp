@@ -77,12 +77,6 @@ std::string FlagText(bool flag) { return flag ? "Y" : "N"; }
 
 std::string FlagText(std::optional<bool> flag) { return flag ? FlagText(*flag) : std::string(); }
 
-bool IsNewUser(const CallerRecord& record) { return UpperCase(PlainCells(record).New) == "Y"; }
-
-bool DroppedCarrier(const CallerRecord& record) {
-  return UpperCase(PlainCells(record).DropCarrier) == "Y";
-}
-
 CellParts SpeedCell(std::string_view stored_baud) {
   std::string_view speed = TrimSpaces(stored_baud);
   if (speed.empty()) return {"", ""};

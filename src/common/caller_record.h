@@ -39,12 +39,6 @@ using CallerTable = std::array<CallerRecord, 10>;
 std::string FlagText(bool flag);
 std::string FlagText(std::optional<bool> flag);
 
-// The facts the dispatch reads from slot 1, each from the slot's plain cell text
-// upper-cased: a new user when New is "Y", a dropped carrier when DropCarrier is "Y". A
-// stored lower-case "y" keeps its colour prefix in the plain cell, so it is neither.
-bool IsNewUser(const CallerRecord& record);
-bool DroppedCarrier(const CallerRecord& record);
-
 // One cell text in its two parts: the system's own bytes in front ("{ESC}[37m",
 // "{ESC}[33m", the speed's leading space) and the caller's bytes from the record after
 // them. Screens sanitise the caller part only.

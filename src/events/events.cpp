@@ -12,25 +12,11 @@ void CheckPersonalFileName(std::string_view user_number) {
   }
 }
 
-const std::string& TemplateEntry(const BulletinConfig& config, EventKind kind,
-                                 Rendering rendering) {
-  const bool new_user = kind == EventKind::kNewUser;
-  switch (rendering) {
-    case Rendering::kAnsi:
-      return new_user ? config.WelcomeAnsiTemplate : config.DropAnsiTemplate;
-    case Rendering::kAscii:
-      return new_user ? config.WelcomeAsciiTemplate : config.DropAsciiTemplate;
-    case Rendering::kRip:
-      break;
-  }
-  return new_user ? config.WelcomeRipTemplate : config.DropRipTemplate;
-}
-
-void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view screen_dir,
-                    std::string_view user_number, Rendering rendering) {
+void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view user_number,
+                    const std::string& target_path) {
   InputFile templ(fs, template_path);
   CheckPersonalFileName(user_number);
-  AppendFile target(fs, ScreenPath(screen_dir, user_number, rendering));
+  AppendFile target(fs, target_path);
   templ.StopAtCurrentEnd();
   LineReader reader(templ, template_path);
   while (!reader.AtEnd()) {
@@ -48,16 +34,12 @@ NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& call
                       caller.PhoneNumber, newest.From,       caller.BaudRate};
 }
 
-void AppendNotices(FileSystem& fs, const BulletinConfig& config, EventKind kind,
-                   const NoticeValues& values, Clock& clock) {
-  {
-    AppendFile ansi(fs, ScreenPath(config.ScreenDir, config.NotifyBaseName, Rendering::kAnsi));
-    ansi.Write(AnsiNotice(kind, values, clock));
-    ansi.Close();
-  }
-  AppendFile ascii(fs, ScreenPath(config.ScreenDir, config.NotifyBaseName, Rendering::kAscii));
-  ascii.Write(AsciiNotice(kind, values, clock));
-  ascii.Close();
+void AppendNotice(FileSystem& fs, const std::string& path, EventKind kind, Rendering rendering,
+                  const NoticeValues& values, Clock& clock) {
+  AppendFile file(fs, path);
+  file.Write(rendering == Rendering::kAnsi ? AnsiNotice(kind, values, clock)
+                                           : AsciiNotice(kind, values, clock));
+  file.Close();
 }
 
 }  // namespace quorvane

@@ -20,27 +20,24 @@ class FileSystem;
 // empty, "." or "..", and without "/", "\" or ":" (kOther otherwise).
 void CheckPersonalFileName(std::string_view user_number);
 
-// The template entry of the event for one rendering (configuration lines 10-15).
-const std::string& TemplateEntry(const BulletinConfig& config, EventKind kind, Rendering rendering);
-
-// Copies every line of the template onto the end of the caller's own screen file
-// ScreenDir + UserNumber + the rendering's extension (opened by the append rule), each
+// Copies every line of the template onto the end of `target_path`, the caller's own screen
+// file ScreenDir + UserNumber + the rendering's extension (opened by the append rule), each
 // line followed by CR LF. The template is opened first; then the user number is checked
 // as a file name (not empty, "." or "..", no "/", "\" or ":"; else kOther); only then is
 // the target opened, so neither a missing template nor a bad number touches it. The
 // template is copied as it stands when its target is opened, so a template that is its
 // own target is copied once. Lines of any length are streamed.
-void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view screen_dir,
-                    std::string_view user_number, Rendering rendering);
+void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view user_number,
+                    const std::string& target_path);
 
 // The values the notices show: the drop file's fields, slot 1's Name and From.
 NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& caller,
                             const CallerRecord& newest);
 
-// The event's notice appended to both NotifyFiles, the ANSI one first. Each notice is
-// made once its file is open, so its date and time are those of the writing, also when
-// another node held the file for a while.
-void AppendNotices(FileSystem& fs, const BulletinConfig& config, EventKind kind,
-                   const NoticeValues& values, Clock& clock);
+// The event's notice in `rendering` (ANSI or ASCII) appended to `path`, one of the
+// NotifyFiles. The notice is made once its file is open, so its date and time are those of
+// the writing, also when another node held the file for a while.
+void AppendNotice(FileSystem& fs, const std::string& path, EventKind kind, Rendering rendering,
+                  const NoticeValues& values, Clock& clock);
 
 }  // namespace quorvane

@@ -34,7 +34,7 @@ TEST(AppendTemplate, CopiesEveryLineWithCrLf) {
     BbsDir dir;
     dir.Write("t.ans", c.templ);
     FileSystem fs(dir.root());
-    AppendTemplate(fs, "T.ANS", "", "out", Rendering::kAnsi);
+    AppendTemplate(fs, "T.ANS", "out", "out.ans");
     EXPECT_EQ(dir.Read("out.ans"), c.expected);
   }
 }
@@ -62,7 +62,7 @@ TEST(AppendTemplate, AppendRuleOnTheTarget) {
     dir.Write("t.asc", "new\r\n");
     dir.Write("out.bbs", c.target);
     FileSystem fs(dir.root());
-    AppendTemplate(fs, "t.asc", "", "out", Rendering::kAscii);
+    AppendTemplate(fs, "t.asc", "out", "out.bbs");
     EXPECT_EQ(dir.Read("out.bbs"), c.expected);
   }
 }
@@ -73,7 +73,7 @@ TEST(AppendTemplate, TemplateThatIsItsOwnTargetIsCopiedOnce) {
   BbsDir dir;
   dir.Write("self.ans", art);
   FileSystem fs(dir.root());
-  AppendTemplate(fs, "SELF.ANS", "", "self", Rendering::kAnsi);
+  AppendTemplate(fs, "SELF.ANS", "self", "self.ans");
   EXPECT_EQ(dir.Read("self.ans"), art + art);
 }
 
@@ -81,7 +81,7 @@ TEST(AppendTemplate, MissingTemplateLeavesTheTargetUncreated) {
   BbsDir dir;
   FileSystem fs(dir.root());
   try {
-    AppendTemplate(fs, "none.ans", "", "out", Rendering::kAnsi);
+    AppendTemplate(fs, "none.ans", "out", "out.ans");
     FAIL() << "no failure";
   } catch (const RunFailure& f) {
     EXPECT_EQ(f.kind(), FailureKind::kMissingFile);

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "inputs/bulletin_config.h"
 #include "platform/clock.h"
 
 namespace quorvane {
-
-// The two events a call can bring: a new user, a dropped carrier.
-enum class EventKind { kNewUser, kDropCarrier };
 
 // What a notice shows besides its date and time.
 struct NoticeValues {

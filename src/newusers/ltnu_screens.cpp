@@ -123,4 +123,16 @@ std::string LtnuRipScreen(const NewUserTable& table, std::string_view bbs_name) 
   return out.text();
 }
 
+std::string LtnuScreen(Rendering rendering, const NewUserTable& table, std::string_view bbs_name) {
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return LtnuAnsiScreen(table, bbs_name);
+    case Rendering::kAscii:
+      return LtnuAsciiScreen(table, bbs_name);
+    case Rendering::kRip:
+      break;
+  }
+  return LtnuRipScreen(table, bbs_name);
+}
+
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_names.h"
 #include "newusers/new_user_record.h"
 
 namespace quorvane {
@@ -14,5 +15,7 @@ namespace quorvane {
 std::string LtnuAnsiScreen(const NewUserTable& table, std::string_view bbs_name);
 std::string LtnuAsciiScreen(const NewUserTable& table, std::string_view bbs_name);
 std::string LtnuRipScreen(const NewUserTable& table, std::string_view bbs_name);
+// The screen of one rendering.
+std::string LtnuScreen(Rendering rendering, const NewUserTable& table, std::string_view bbs_name);
 
 }  // namespace quorvane

@@ -1,10 +1,8 @@
 #include "newusers/new_user_history.h"
 
-#include "common/bulletin_screens.h"
 #include "common/file_names.h"
 #include "common/history_file.h"
 #include "common/texts.h"
-#include "newusers/ltnu_screens.h"
 
 namespace quorvane {
 
@@ -23,16 +21,6 @@ NewUserTable UpdateNewUserHistory(FileSystem& fs, const CallerRecord& newest) {
   NewUserTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeNewUserRecord(records[n]);
   return table;
-}
-
-bool WriteLtnuScreens(FileSystem& fs, const BulletinConfig& config, const NewUserTable& table) {
-  if (IsNone(config.LtnuBaseName)) return false;
-  const std::string& bbs = config.BbsName;
-  WriteBulletinScreens(fs, config.ScreenDir, config.LtnuBaseName,
-                       {{{config.LtnuAnsiFlag, [&] { return LtnuAnsiScreen(table, bbs); }},
-                         {config.LtnuAsciiFlag, [&] { return LtnuAsciiScreen(table, bbs); }},
-                         {config.LtnuRipFlag, [&] { return LtnuRipScreen(table, bbs); }}}});
-  return true;
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "inputs/run_plan.h"
 #include "platform/failure.h"
 
 namespace quorvane {
@@ -47,5 +48,26 @@ inline constexpr ErrorHandler kDropCarrierScreensHandler{
 // Shown when another node holds the bulletins longer than a run waits for them.
 inline constexpr std::string_view kBusyMessage =
     "ERROR....Another node is still updating the bulletins, nothing was changed";
+
+// The handler a plan's step names.
+constexpr const ErrorHandler& HandlerOf(HandlerId id) {
+  switch (id) {
+    case HandlerId::kConfig:
+      return kConfigHandler;
+    case HandlerId::kDropFile:
+      return kDropFileHandler;
+    case HandlerId::kExcludeList:
+      return kExcludeListHandler;
+    case HandlerId::kCallersLog:
+      return kCallersLogHandler;
+    case HandlerId::kHistory:
+      return kHistoryHandler;
+    case HandlerId::kNewUserScreens:
+      return kNewUserScreensHandler;
+    case HandlerId::kDropCarrierScreens:
+      break;
+  }
+  return kDropCarrierScreensHandler;
+}
 
 }  // namespace quorvane

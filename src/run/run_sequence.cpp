@@ -1,12 +1,15 @@
 #include "run/run_sequence.h"
 
 #include "callers/caller_history.h"
-#include "common/file_names.h"
+#include "callers/ltc_screens.h"
+#include "common/history_file.h"
 #include "common/texts.h"
 #include "events/events.h"
 #include "inputs/callers_log.h"
 #include "inputs/drop_file.h"
 #include "inputs/exclude_list.h"
+#include "inputs/run_plan.h"
+#include "newusers/ltnu_screens.h"
 #include "newusers/new_user_history.h"
 
 namespace quorvane {
@@ -16,7 +19,7 @@ namespace {
 // and the run must end.
 bool CallerIsExcluded(RunState& run) {
   run.status.ShowExcludeCheck();
-  run.Install(kExcludeListHandler);
+  run.Install(HandlerId::kExcludeList);
   const auto line = FindInExcludeList(run.files(), run.caller.UserName, run.caller.Alias);
   if (line) {
     run.status.ShowExcluded(*line);
@@ -26,92 +29,120 @@ bool CallerIsExcluded(RunState& run) {
   return false;
 }
 
-// Adds what the log says of today to CallerInfo; false when the caller has no log-on
-// entry today and the run must end.
-bool ScanLog(RunState& run) {
-  run.Install(kCallersLogHandler);
+// What the log says of today; the caller's own entries added to CallerInfo.
+LogScanResult ScanLog(RunState& run) {
+  run.Install(HandlerId::kCallersLog);
   const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
                                                 run.caller.Alias, TodayLogDate(run.clock().Now()));
   run.files().CloseAll();
-  if (!scan.FoundAny) {
-    run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
-    return false;
-  }
   run.caller.NewUserFlag = scan.NewUserFlag.value_or(false);
   run.caller.DropCarrierFlag = scan.DropCarrierFlag;
   run.caller.CallerCallsToday = scan.CallerCallsToday;
   run.caller.TotalCallsToday = scan.TotalCallsToday;
-  return true;
+  return scan;
 }
 
-// The caller in front of Quorvane.dat and the last-ten-callers screens, under the
-// history-file handler and the multi-node lock, which is held until the run ends.
-void CallerHistory(RunState& run) {
-  run.Install(kHistoryHandler);
-  run.history_lock =
-      LockFile::Acquire(run.files(), std::string(kLockFileName), run.platform.lock_wait);
+// The multi-node lock, held until the run ends.
+void TakeLock(RunState& run, const PlanStep& step) {
+  run.history_lock = LockFile::Acquire(run.files(), step.path, run.platform.lock_wait);
   if (!run.history_lock) {
-    throw RunFailure(FailureKind::kOther, "Quorvane.lck is held by another node",
+    throw RunFailure(FailureKind::kOther, step.path + " is held by another node",
                      std::string(kBusyMessage));
   }
-  const CallerRecord newest =
-      NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), run.clock().Now());
-  run.callers = UpdateCallerHistory(run.files(), newest);
-  WriteLtcScreens(run.files(), run.config, run.callers,
-                  LtcScreenValues{run.config.BbsName, run.today_text, run.caller.TotalCallsToday});
 }
 
-// The welcome or dropped-carrier screens and the event's notices, under the event's
-// handler, which stays in force afterwards.
-void RunEvent(RunState& run, EventKind kind) {
-  run.Install(kind == EventKind::kNewUser ? kNewUserScreensHandler : kDropCarrierScreensHandler);
-  for (Rendering rendering : kRenderings) {
-    const std::string& entry = TemplateEntry(run.config, kind, rendering);
-    if (IsNone(entry)) continue;
-    AppendTemplate(run.files(), entry, run.config.ScreenDir, run.caller.UserNumber, rendering);
-    run.status.ShowTemplateCopied(kind, rendering, run.callers[0].Name);
-  }
-  AppendNotices(run.files(), run.config, kind,
-                NoticeValuesOf(run.config, run.caller, run.callers[0]), run.clock());
-}
-
-// The new user in front of Quorvann.dat and the last-ten-new-users screens, under the
-// handler of the event that ran before.
-void NewUserBulletin(RunState& run) {
-  const NewUserTable table = UpdateNewUserHistory(run.files(), run.callers[0]);
-  if (WriteLtnuScreens(run.files(), run.config, table)) {
-    run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+void ReplaceHistory(RunState& run, const PlanStep& step) {
+  if (step.phase == Phase::kCallerHistory) {
+    const CallerRecord newest =
+        NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), run.clock().Now());
+    run.callers = UpdateCallerHistory(run.files(), newest);
+  } else {
+    run.new_users = UpdateNewUserHistory(run.files(), run.callers[0]);
   }
 }
 
-// The work the newest caller calls for, each piece at most once and in this order.
-void Dispatch(RunState& run) {
-  const CallerRecord& newest = run.callers[0];
-  if (IsNewUser(newest)) RunEvent(run, EventKind::kNewUser);
-  if (DroppedCarrier(newest)) RunEvent(run, EventKind::kDropCarrier);
-  if (IsNewUser(newest)) NewUserBulletin(run);
+void ReplaceScreen(RunState& run, const PlanStep& step) {
+  const std::string screen = step.phase == Phase::kCallerHistory
+                                 ? LtcScreen(*step.rendering, run.callers,
+                                             LtcScreenValues{run.config.BbsName, run.today_text,
+                                                             run.caller.TotalCallsToday})
+                                 : LtnuScreen(*step.rendering, run.new_users, run.config.BbsName);
+  ReplaceWholeFile(run.files(), step.path, screen);
+}
+
+void AppendEventScreen(RunState& run, const PlanStep& step) {
+  AppendTemplate(run.files(), step.template_path, run.caller.UserNumber, step.path);
+  run.status.ShowTemplateCopied(*EventOf(step.phase), *step.rendering, run.callers[0].Name);
+}
+
+void AppendEventNotice(RunState& run, const PlanStep& step) {
+  AppendNotice(run.files(), step.path, *EventOf(step.phase), *step.rendering,
+               NoticeValuesOf(run.config, run.caller, run.callers[0]), run.clock());
+}
+
+void CarryOut(RunState& run, const PlanStep& step) {
+  switch (step.kind) {
+    case StepKind::kLock:
+      return TakeLock(run, step);
+    case StepKind::kReplaceHistory:
+      return ReplaceHistory(run, step);
+    case StepKind::kReplaceScreen:
+      return ReplaceScreen(run, step);
+    case StepKind::kAppendTemplate:
+      return AppendEventScreen(run, step);
+    case StepKind::kAppendNotice:
+      return AppendEventNotice(run, step);
+  }
+}
+
+// The console lines that close a phase.
+void EndPhase(RunState& run, Phase phase) {
+  switch (phase) {
+    case Phase::kCallerHistory:
+      run.files().CloseAll();
+      run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
+      return;
+    case Phase::kNewUserBulletin:
+      if (!IsNone(run.config.LtnuBaseName)) run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+      return;
+    case Phase::kNewUserEvent:
+    case Phase::kDropCarrierEvent:
+      return;
+  }
+}
+
+// The plan's steps in order, each under the handler it names; the console lines of a
+// phase once its last step is done.
+void CarryOut(RunState& run, const RunPlan& plan) {
+  for (size_t n = 0; n < plan.steps.size(); ++n) {
+    const PlanStep& step = plan.steps[n];
+    run.Install(step.handler);
+    CarryOut(run, step);
+    if (n + 1 == plan.steps.size() || plan.steps[n + 1].phase != step.phase) {
+      EndPhase(run, step.phase);
+    }
+  }
 }
 
 RunOutcome::End RunPhases(RunState& run) {
   run.today_text = TodayText(run.clock().Now());
   run.status.DrawStartup(run.today_text);
 
-  run.Install(kConfigHandler);
+  run.Install(HandlerId::kConfig);
   run.config = ReadBulletinConfig(run.files());
 
-  run.Install(kDropFileHandler);
+  run.Install(HandlerId::kDropFile);
   run.caller = ReadDropFile(run.files());
 
   if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return RunOutcome::End::kExcluded;
 
-  if (!ScanLog(run)) return RunOutcome::End::kNoCallToday;
+  const LogScanResult scan = ScanLog(run);
+  if (!scan.FoundAny) {
+    run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
+    return RunOutcome::End::kNoCallToday;
+  }
 
-  CallerHistory(run);
-
-  run.files().CloseAll();
-  run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
-
-  Dispatch(run);
+  CarryOut(run, PlanRun(run.config, run.caller, scan));
   return RunOutcome::End::kCompleted;
 }
 

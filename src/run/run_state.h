@@ -9,6 +9,7 @@
 #include "common/caller_record.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
+#include "newusers/new_user_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -34,13 +35,14 @@ struct RunState {
   BulletinConfig config;
   CallerInfo caller;
   CallerTable callers{};
+  NewUserTable new_users{};
   std::string today_text;
   // The handler in force: installed by each file phase before it opens its first file,
   // in force until the next one is installed.
   const ErrorHandler* handler = &kConfigHandler;
   std::unique_ptr<LockFile> history_lock;
 
-  void Install(const ErrorHandler& h) { handler = &h; }
+  void Install(HandlerId id) { handler = &HandlerOf(id); }
   FileSystem& files() { return platform.files; }
   Clock& clock() { return platform.clock; }
 };

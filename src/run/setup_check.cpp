@@ -178,12 +178,6 @@ std::string_view RenderingName(Rendering rendering) {
   return "RIP";
 }
 
-// The configuration line of an event's template for a rendering (lines 10-12 welcome,
-// 13-15 dropped carrier, in the order of the renderings).
-int TemplateLine(EventKind kind, Rendering rendering) {
-  const int first = kind == EventKind::kNewUser ? 10 : 13;
-  return first + static_cast<int>(rendering);
-}
 
 // How ShowRunNow names the steps of a run: a template read (its line number stands in
 // place of the path) and the appends to the caller's own screens.
@@ -789,9 +783,9 @@ class SetupCheck {
     }
     auto event = [&](EventKind kind, std::string_view screen, std::string_view notice) {
       for (Rendering rendering : kRenderings) {
-        const std::string& entry = TemplateEntry(c, kind, rendering);
+        const std::string& entry = ValueOf(c, quorvane::TemplateLine(kind, rendering));
         if (IsNone(entry)) continue;
-        writes.emplace_back(std::to_string(TemplateLine(kind, rendering)), kTemplateRead);
+        writes.emplace_back(std::to_string(quorvane::TemplateLine(kind, rendering).line), kTemplateRead);
         writes.emplace_back(ScreenPath(c.ScreenDir, caller.UserNumber, rendering), screen);
       }
       writes.emplace_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, Rendering::kAnsi), notice);
