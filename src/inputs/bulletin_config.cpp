@@ -104,6 +104,10 @@ const ConfigLine& TemplateLine(EventKind kind, Rendering rendering) {
   });
 }
 
+const ConfigLine& LineOf(std::string BulletinConfig::*field) {
+  return Find([&](const ConfigLine& l) { return l.field == field; });
+}
+
 std::string LineLabel(const ConfigLine& line) {
   return "line " + std::to_string(line.line) + " (" + std::string(line.name) + ")";
 }

@@ -81,6 +81,9 @@ const ConfigLine& BaseNameLine(Bulletin bulletin);
 // The template of an event for one rendering (lines 10-15).
 const ConfigLine& TemplateLine(EventKind kind, Rendering rendering);
 
+// The line that fills `field`.
+const ConfigLine& LineOf(std::string BulletinConfig::*field);
+
 // The value a line holds in `config`.
 inline const std::string& ValueOf(const BulletinConfig& config, const ConfigLine& line) {
   return config.*line.field;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       quorvane::SystemClock clock;
       const quorvane::DriveLookup drives = quorvane::EnvironmentDrives();
       quorvane::FileSystem files(".", drives);
-      const int status = quorvane::RunSetupCheck(files, drives, clock, std::cout);
+      const int status = quorvane::RunSetupCheck(files, drives, clock, std::cout, QUORVANE_RELEASE);
       return std::cout.flush() ? status : 1;
     }
     case quorvane::Command::kRun:

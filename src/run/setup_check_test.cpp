@@ -74,7 +74,7 @@ CheckResult Check(
   CheckResult r;
   {
     Watchdog watchdog;
-    r.status = RunSetupCheck(files, drives, clock, out);
+    r.status = RunSetupCheck(files, drives, clock, out, "3.00-test");
   }
   r.text = out.str();
   std::istringstream lines(r.text);

@@ -1,0 +1,147 @@
+#include "run/check_run_now.h"
+
+#include "common/file_names.h"
+#include "common/texts.h"
+#include "inputs/run_plan.h"
+#include "run/check_text.h"
+
+namespace quorvane {
+namespace {
+
+// How the listing names what a step does to its file.
+std::string StepDone(const PlanStep& step) {
+  const bool new_user = EventOf(step.phase) == EventKind::kNewUser;
+  switch (step.kind) {
+    case StepKind::kLock:
+      return "lock taken";
+    case StepKind::kReplaceHistory:
+    case StepKind::kReplaceScreen:
+      return "replaced";
+    case StepKind::kAppendTemplate:
+      return new_user ? "welcome screen appended" : "dropped-carrier screen appended";
+    case StepKind::kAppendNotice:
+      break;
+  }
+  return new_user ? "new-user notice appended" : "dropped-carrier notice appended";
+}
+
+void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, std::ostream& out) {
+  out << "  caller          user " << Shown(caller.UserNumber) << ", " << Shown(caller.UserName)
+      << " (alias " << Shown(caller.Alias) << "), node " << Shown(caller.NodeNumber) << ", "
+      << Shown(caller.BaudRate) << (caller.BaudRate == "Local" ? "" : " bps") << "\n";
+  if (IsOn(config.AliasFlag)) {
+    out << "                  shown as " << Shown(caller.Alias) << " (AliasFlag is on)\n";
+  }
+}
+
+// The exclude check; false when the run ends there.
+bool PrintExclude(const RunNowFacts& f, std::vector<Finding>& problems, std::ostream& out) {
+  const CallerInfo& caller = *f.caller;
+  if (!f.exclude_readable || f.exclude_failure) {
+    if (f.exclude_failure) {
+      problems.push_back({std::string(kExcludeListFileName),
+                          "the exclude list Qvexclud.txt cannot be read (" +
+                              HostShown(*f.exclude_failure) + "): check the file"});
+    }
+    out << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
+    return false;
+  }
+  if (f.exclude_match) {
+    out << "  exclude list    holds the caller, as " << Quoted(*f.exclude_match) << "\n"
+        << "  result          the run ends here and changes nothing\n";
+    return false;
+  }
+  out << "  exclude list    holds neither " << Shown(caller.UserName) << " nor "
+      << Shown(caller.Alias) << "\n";
+  return true;
+}
+
+// The log scan; false when the run ends there.
+bool PrintScan(const RunNowFacts& f, std::vector<Finding>& problems, std::ostream& out) {
+  const CallerInfo& caller = *f.caller;
+  if (!f.log_readable) {
+    out << "  callers log     stops here: callers.log cannot be read\n";
+    return false;
+  }
+  if (f.scan_failure) {
+    problems.push_back(
+        {f.log_host_path, "the BBS's log " + HostShown(f.log_host_path) +
+                              " ends inside an entry of " + Shown(caller.UserName) + " of today (" +
+                              *f.scan_failure +
+                              "): a run would stop there; the log's last entry must end with its "
+                              "line of 40 *"});
+    out << "  callers log     stops here: an entry of today is cut short\n";
+    return false;
+  }
+  const LogScanResult& scan = *f.scan;
+  if (!scan.FoundAny) {
+    out << "  callers log     no log-on of " << Shown(caller.UserName) << " or "
+        << Shown(caller.Alias) << " dated " << f.today << "\n"
+        << "  result          \"There have been no calls today\": the run ends and changes "
+           "nothing\n";
+    return false;
+  }
+  const bool is_new = scan.NewUserFlag.value_or(false);
+  const bool dropped = scan.DropCarrierFlag.value_or(false);
+  out << "  callers log     found for " << f.today << ": "
+      << Plural(static_cast<std::uint64_t>(scan.CallerCallsToday), "call", "calls")
+      << " of this caller, " << (is_new ? "a new user" : "not a new user") << ", "
+      << (dropped ? "dropped carrier" : "no dropped carrier") << "; "
+      << (scan.TotalCallsToday == 1 ? "1 call" : std::to_string(scan.TotalCallsToday) + " calls")
+      << " on the BBS today\n";
+  return true;
+}
+
+}  // namespace
+
+std::vector<Finding> PrintRunNow(const RunNowFacts& f, std::ostream& out) {
+  std::vector<Finding> problems;
+  out << "\nA run now\n";
+  if (f.config == nullptr) {
+    out << "  stops at once: Quorvane.cfg cannot be read\n";
+    return problems;
+  }
+  if (f.caller == nullptr) {
+    out << "  stops after the configuration: the drop file Tribbs.sys cannot be read\n";
+    return problems;
+  }
+  const BulletinConfig& config = *f.config;
+  const CallerInfo& caller = *f.caller;
+  PrintCaller(config, caller, out);
+  if (IsOn(config.ExcludeFlag) && !PrintExclude(f, problems, out)) return problems;
+  if (!PrintScan(f, problems, out)) return problems;
+
+  // What the run writes, in its order, up to the first file it could not get past.
+  bool first = true;
+  auto say = [&out, &first](const std::string& text) {
+    out << (first ? "  writes          " : "                  ") << text << "\n";
+    first = false;
+  };
+  for (const PlanStep& step : PlanRun(config, caller, *f.scan).steps) {
+    if (step.kind == StepKind::kAppendTemplate) {
+      const auto ok = f.templates_ok.find(step.config_line->line);
+      if (ok == f.templates_ok.end() || !ok->second) {
+        say("stops here: the template of " + LineLabel(*step.config_line) + " cannot be read");
+        return problems;
+      }
+      if (!f.personal_name_ok) {
+        problems.push_back({std::string(kDropFileName),
+                            "the user number " + Quoted(caller.UserNumber) +
+                                " on line 1 of Tribbs.sys cannot name a file: a run now would "
+                                "stop at the caller's own screens; the BBS must write the "
+                                "user's number there"});
+        say("stops here: the user number cannot name a file");
+        return problems;
+      }
+    }
+    const FileCheck& check = f.outputs->at(step.path);
+    if (!check.ok) {
+      say("stops at " + Shown(step.path) + ": " + check.state);
+      return problems;
+    }
+    say(HostShown(check.facts.host_path) + " (" + StepDone(step) + ")");
+  }
+  return problems;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,45 @@
+// "A run now" of the setup check: what a run started now would do for the caller in the
+// drop file, step by step as the run's own plan has them, up to the first step it could
+// not get past.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "inputs/bulletin_config.h"
+#include "inputs/caller_info.h"
+#include "inputs/callers_log.h"
+#include "run/check_paths.h"
+
+namespace quorvane {
+
+// What the check found out about a run now, beyond the listing of the files.
+struct RunNowFacts {
+  const BulletinConfig* config = nullptr;  // null when Quorvane.cfg cannot be read
+  const CallerInfo* caller = nullptr;      // null when the drop file cannot be read
+  // The exclude list when ExcludeFlag is on: whether it can be read, and what reading it
+  // gave (the matching line, or the reason the read failed).
+  bool exclude_readable = false;
+  std::optional<std::string> exclude_match;
+  std::optional<std::string> exclude_failure;
+  // The callers log: whether it can be read, and what its scan gave.
+  bool log_readable = false;
+  std::string log_host_path;
+  std::optional<LogScanResult> scan;
+  std::optional<std::string> scan_failure;
+  std::string today;  // MM/DD/YY
+  // The templates, by configuration line: whether each can be read.
+  std::map<int, bool> templates_ok;
+  // Whether the caller's number can name a file.
+  bool personal_name_ok = true;
+  // The files a run writes, judged, by DOS path.
+  const std::map<std::string, FileCheck>* outputs = nullptr;
+};
+
+// Prints the section; returns the problems it found that no other section tells.
+std::vector<Finding> PrintRunNow(const RunNowFacts& facts, std::ostream& out);
+
+}  // namespace quorvane

@@ -1,0 +1,29 @@
+// The setup check's view of Quorvane.cfg: the 21 settings listed with their meanings and
+// values as a run reads them, the warnings about values that read other than they look,
+// and the drive letters the paths use.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "inputs/bulletin_config.h"
+#include "platform/files.h"
+
+namespace quorvane {
+
+// How a value reads in the listing: a switch as on or off, a template NONE as none, a
+// folder left empty as this directory, a value with spaces around it in quotes.
+std::string SettingShown(const ConfigLine& line, const std::string& value);
+
+// "Settings in Quorvane.cfg": one row a line, its number, name, meaning and value.
+void PrintSettings(const BulletinConfig& config, std::ostream& out);
+
+// A warning for each value that a run reads other than the sysop likely meant: spaces
+// around it, a switch neither YES nor NO, a folder without its trailing separator.
+std::vector<std::string> SettingWarnings(const BulletinConfig& config);
+
+// "Drive letters": each letter the folders and templates use and the host folder it is.
+void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::ostream& out);
+
+}  // namespace quorvane

@@ -1,0 +1,85 @@
+#include "run/check_text.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+
+namespace quorvane {
+namespace {
+
+// Length of the valid UTF-8 sequence at `i`, 0 when none starts there.
+size_t Utf8SequenceAt(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) out += Cp437Glyph(static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string Quoted(std::string_view cp437) { return "\"" + Shown(cp437) + "\""; }
+
+std::string HostShown(std::string_view path) {
+  if (path.substr(0, 2) == "./" && path.size() > 2) path.remove_prefix(2);
+  std::string out;
+  for (size_t i = 0; i < path.size();) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += path[i++];
+    } else if (size_t n = Utf8SequenceAt(path, i); n > 0) {
+      out.append(path.substr(i, n));
+      i += n;
+    } else {
+      out += Cp437Glyph(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string FolderOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return host_path.substr(0, slash + 1);
+}
+
+std::string FolderShown(const std::string& host_path) {
+  std::string folder = FolderOf(host_path);
+  if (folder == "./") return "this directory";
+  return HostShown(folder);
+}
+
+std::string_view RenderingName(Rendering rendering) {
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return "ANSI";
+    case Rendering::kAscii:
+      return "plain";
+    case Rendering::kRip:
+      break;
+  }
+  return "RIP";
+}
+
+std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(std::max(text.size() + 1, width), ' ');
+  return text;
+}
+
+}  // namespace quorvane
