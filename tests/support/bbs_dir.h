@@ -13,30 +13,31 @@
 
 namespace quorvane::test {
 
-// The 21 configuration lines, set to a working example that tests change line by line.
+// The 21 configuration lines in file order (what each is: inputs/bulletin_config.h's
+// table), set to a working example that tests change line by line.
 struct ConfigLines {
   std::array<std::string, 21> lines = {
-      "Test BBS",               // 1 BbsName
-      "anything",               // 2
-      "SCREENS\\",              // 3 ScreenDir
-      "LOGS\\",                 // 4 LogDir
-      "LASTTEN",                // 5 LtcBaseName
-      "YES",                    // 6 LtcAnsiFlag
-      "YES",                    // 7 LtcAsciiFlag
-      "YES",                    // 8 LtcRipFlag
-      "SYSOP",                  // 9 NotifyBaseName
-      "TEMPLATE\\WELCOME.ANS",  // 10
-      "TEMPLATE\\WELCOME.ASC",  // 11
-      "TEMPLATE\\WELCOME.RIP",  // 12
-      "TEMPLATE\\DROP.ANS",     // 13
-      "TEMPLATE\\DROP.ASC",     // 14
-      "TEMPLATE\\DROP.RIP",     // 15
-      "NO",                     // 16 ExcludeFlag
-      "NO",                     // 17 AliasFlag
-      "LASTNEW",                // 18 LtnuBaseName
-      "YES",                    // 19
-      "YES",                    // 20
-      "YES",                    // 21
+      "Test BBS",
+      "anything",
+      "SCREENS\\",
+      "LOGS\\",
+      "LASTTEN",
+      "YES",
+      "YES",
+      "YES",
+      "SYSOP",
+      "TEMPLATE\\WELCOME.ANS",
+      "TEMPLATE\\WELCOME.ASC",
+      "TEMPLATE\\WELCOME.RIP",
+      "TEMPLATE\\DROP.ANS",
+      "TEMPLATE\\DROP.ASC",
+      "TEMPLATE\\DROP.RIP",
+      "NO",
+      "NO",
+      "LASTNEW",
+      "YES",
+      "YES",
+      "YES",
   };
   std::string& operator[](int line) { return lines[line - 1]; }
   std::string Text() const;  // CR LF after every line
