@@ -2,9 +2,12 @@
 // directory, standard output not a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/bbs_dir.h"
@@ -156,6 +159,47 @@ TEST(Binary, OutputWithNowhereToGoNeverEndsTheRun) {
       EXPECT_EQ(bytes.find("Please wait"), std::string::npos) << name << " holds console text";
     }
   }
+}
+
+// A failed run shows its handler's fixed message on row 20 as always, and writes what
+// failed and why on standard error, for the sysop's record; a run that does not fail writes
+// nothing there.
+TEST(Binary, AFailedRunNamesTheFileAndTheReasonOnStandardError) {
+  static const struct {
+    const char* name;
+    std::function<void(const BbsDir&)> break_it;
+    std::string reason;  // a piece of the one line
+  } cases[] = {
+      {"a read-only screen",
+       [](const BbsDir& d) {
+         d.Write("SCREENS/LASTTEN.bbs", "old\r\n");
+         std::filesystem::permissions(d.Path("SCREENS/LASTTEN.bbs"),
+                                      std::filesystem::perms::owner_read);
+       },
+       "read-only"},
+      {"a folder where the screen should be",
+       [](const BbsDir& d) { d.MakeDir("SCREENS/LASTTEN.bbs"); }, "directory"},
+  };
+  const std::string row20 = "║ERROR....Please make sure all paths in your Quorvane.cfg are correct";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir dir;
+    dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
+    c.break_it(dir);
+    const ProgramOutput out = RunBinary(dir.root());
+    EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
+    EXPECT_NE(out.text.find("\n" + row20 + std::string(10, ' ') + "║\n"), std::string::npos)
+        << out.text;
+    ASSERT_EQ(std::count(out.error.begin(), out.error.end(), '\n'), 1) << out.error;
+    EXPECT_EQ(out.error.rfind("quorvane: ", 0), 0u) << out.error;
+    EXPECT_NE(out.error.find("LASTTEN.bbs"), std::string::npos) << out.error;
+    EXPECT_NE(out.error.find(c.reason), std::string::npos) << out.error;
+    EXPECT_EQ(out.error.find("\x1b"), std::string::npos) << out.error;
+  }
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
+  const ProgramOutput out = RunBinary(dir.root());
+  EXPECT_EQ(out.error, "");
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ Planned PlanOf(const BbsDir& dir) {
     const std::string list = dir.Read("Qvexclud.txt");
     if (list.find(caller.UserName) != std::string::npos) return planned;
   }
-  const LogScanResult scan = ScanCallersLogFile(fs, config.LogDir, caller.UserName, caller.Alias,
-                                                TestLogDate());
+  const LogScanResult scan =
+      ScanCallersLogFile(fs, config.LogDir, caller.UserName, caller.Alias, TestLogDate());
   if (!scan.FoundAny) return planned;
   planned.runs = true;
   planned.plan = PlanRun(config, caller, scan);
@@ -83,7 +83,8 @@ Told CheckOf(const BbsDir& dir) {
   FileSystem fs(dir.root());
   FixedClock clock(TestNow());
   std::ostringstream out;
-  RunSetupCheck(fs, [](char) { return std::string(); }, clock, out, "test");
+  RunSetupCheck(
+      fs, [](char) { return std::string(); }, clock, out, "test");
   Told told;
   std::istringstream lines(out.str());
   bool in_run_now = false;
@@ -124,18 +125,29 @@ std::vector<Call> Calls() {
       {"new user", {}, fresh, nothing, true},
       {"dropped carrier", {}, dropped, nothing, true},
       {"new user who dropped carrier", {}, both, nothing, true},
-      {"excluded caller", {{16, "YES"}}, both,
-       [](const BbsDir& d) { d.Write("Qvexclud.txt", "JOHN DOE\r\n"); }, true},
-      {"no calls today", {}, [] { return KnownCallerEntry("JOHN DOE", "12/21/26", 3); }, nothing,
+      {"excluded caller",
+       {{16, "YES"}},
+       both,
+       [](const BbsDir& d) { d.Write("Qvexclud.txt", "JOHN DOE\r\n"); },
+       true},
+      {"no calls today",
+       {},
+       [] { return KnownCallerEntry("JOHN DOE", "12/21/26", 3); },
+       nothing,
        true},
       {"ANSI off", {{6, "NO"}, {19, "NO"}}, both, nothing, true},
       {"plain off", {{7, "NO"}, {20, "no"}}, both, nothing, true},
       {"RIP off", {{8, "NO"}, {21, ""}}, both, nothing, true},
       {"a template NONE", {{11, "NONE"}, {15, "none"}}, both, nothing, true},
       {"new users' bulletin NONE", {{18, "NONE"}}, fresh, nothing, true},
-      {"a missing template", {}, both, [](const BbsDir& d) { d.Remove("TEMPLATE/DROP.ASC"); },
+      {"a missing template",
+       {},
+       both,
+       [](const BbsDir& d) { d.Remove("TEMPLATE/DROP.ASC"); },
        false},
-      {"a read-only screen", {}, both,
+      {"a read-only screen",
+       {},
+       both,
        [](const BbsDir& d) {
          d.Write("SCREENS/LASTNEW.bbs", "old\r\n");
          std::filesystem::permissions(d.Path("SCREENS/LASTNEW.bbs"),
@@ -178,9 +190,9 @@ TEST(PlanMatchesRun, TheFilesPlannedAndCheckedAreTheFilesARunWrites) {
     } else {
       // The run ends at a step of its plan: what it wrote is the plan up to that step.
       ASSERT_LT(changed.paths.size(), planned.written.size());
-      EXPECT_EQ(std::vector<std::string>(planned.written.begin(),
-                                         planned.written.begin() +
-                                             static_cast<long>(changed.paths.size())),
+      EXPECT_EQ(std::vector<std::string>(
+                    planned.written.begin(),
+                    planned.written.begin() + static_cast<long>(changed.paths.size())),
                 changed.paths);
     }
     ExpectSlotOneAgrees(dir, planned.plan);

@@ -12,7 +12,9 @@ namespace quorvane {
 CallerRecord NewestCallerRecord(const CallerInfo& caller, bool alias_flag,
                                 const ClockReading& now) {
   if (caller.CallerCallsToday > std::numeric_limits<std::int16_t>::max()) {
-    Fail(FailureKind::kOther, "the caller's calls of today do not fit the history record");
+    Fail(FailureKind::kOther, std::string(kCallerHistoryFileName) + ": the caller's " +
+                                  std::to_string(caller.CallerCallsToday) +
+                                  " calls of today do not fit its record");
   }
   CallerRecord r;
   r.Name = alias_flag ? caller.Alias : caller.UserName;

@@ -8,7 +8,8 @@ namespace quorvane {
 void CheckPersonalFileName(std::string_view user_number) {
   if (user_number.empty() || user_number == "." || user_number == ".." ||
       user_number.find_first_of("/\\:") != std::string_view::npos) {
-    Fail(FailureKind::kOther, "the user number is not a valid file name");
+    Fail(FailureKind::kOther, "the user number \"" + std::string(user_number) + "\" on line 1 of " +
+                                  std::string(kDropFileName) + " cannot name a screen file");
   }
 }
 

@@ -1,5 +1,6 @@
 // Quorvane: run once by the BBS after every call, in the BBS's working directory.
 #include <iostream>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -39,7 +40,13 @@ int main(int argc, char** argv) {
   // Row 20 holds the handler's fixed message; the sysop's record (standard error, which
   // the after-call line sends to quorvane.log) gets what failed and why.
   if (outcome.end == quorvane::RunOutcome::End::kFailed) {
-    std::cerr << "quorvane: " << outcome.failure_detail << "\n";
+    std::string line = outcome.failure_detail;
+    // The detail may carry bytes of the drop file (the user number): no control byte of
+    // it reaches the sysop's terminal or log.
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    std::cerr << "quorvane: " << line << "\n";
     std::cerr.flush();
   }
   return 0;

@@ -22,15 +22,16 @@ std::string ProgramPath(const std::string& binary) {
   return (fs::read_symlink("/proc/self/exe").parent_path() / binary).string();
 }
 
-// The child's side: into `dir`, standard output on `stdout_fd`, then the program with
-// `args`.
+// The child's side: into `dir`, standard output on `stdout_fd` (and standard error on
+// `stderr_fd` when it is given), then the program with `args`.
 [[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd,
-                       const std::vector<std::string>& args = {}) {
+                       const std::vector<std::string>& args = {}, int stderr_fd = -1) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   int null_fd = open("/dev/null", O_RDWR);
   if (null_fd < 0) _exit(126);
   dup2(null_fd, STDIN_FILENO);
   dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
+  if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -126,10 +127,15 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
   ProgramOutput out;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return out;
+  // Standard error goes to an unlinked file, read once the program has ended.
+  char error_name[] = "/tmp/quorvane-stderr-XXXXXX";
+  const int error_fd = mkstemp(error_name);
+  if (error_fd < 0) return out;
+  unlink(error_name);
   pid_t pid = fork();
   if (pid == 0) {
     close(pipe_fds[0]);
-    Exec(program, dir, pipe_fds[1], args);
+    Exec(program, dir, pipe_fds[1], args, error_fd);
   }
   close(pipe_fds[1]);
   Process process{pid, -1, program};
@@ -143,6 +149,14 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
     close(pipe_fds[0]);
   }
   out.end = WaitFor(process);
+  char buffer[4096];
+  ssize_t n;
+  off_t at = 0;
+  while ((n = pread(error_fd, buffer, sizeof buffer, at)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) out.error.append(buffer, static_cast<size_t>(n));
+    if (n > 0) at += n;
+  }
+  close(error_fd);
   return out;
 }
 

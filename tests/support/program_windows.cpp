@@ -53,7 +53,7 @@ std::wstring Quoted(const std::wstring& arg) {
 // Starts the program in `dir` with `out` (inheritable) as its standard output. No console:
 // the program sees a file or a pipe, as it does when a BBS redirects it.
 Process Start(const std::string& binary, const std::string& dir, HANDLE out,
-              const std::vector<std::string>& args = {}) {
+              const std::vector<std::string>& args = {}, HANDLE error = INVALID_HANDLE_VALUE) {
   const std::wstring program = ProgramPath(binary).wstring();
   std::wstring command = Quoted(program);
   for (const std::string& arg : args) command += L" " + Quoted(Wide(arg));
@@ -63,7 +63,7 @@ Process Start(const std::string& binary, const std::string& dir, HANDLE out,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = out == INVALID_HANDLE_VALUE ? nul : out;
-  startup.hStdError = nul;
+  startup.hStdError = error == INVALID_HANDLE_VALUE ? nul : error;
   PROCESS_INFORMATION info{};
   const std::wstring directory = Wide(dir);
   BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -164,7 +164,16 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return out;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  Process process = Start(binary, dir, write_end, args);
+  // Standard error goes to a file of its own, read once the program has ended.
+  wchar_t folder[MAX_PATH];
+  wchar_t error_name[MAX_PATH];
+  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"qve", 0, error_name) == 0) {
+    return out;
+  }
+  HANDLE error = CreateFileW(error_name, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  Process process = Start(binary, dir, write_end, args, error);
   CloseHandle(write_end);
   {
     Watchdog watchdog(process, std::chrono::seconds(30));
@@ -176,6 +185,14 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
     CloseHandle(read_end);
   }
   out.end = WaitFor(process);
+  if (error != INVALID_HANDLE_VALUE) {
+    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(error, buffer, sizeof buffer, &n, nullptr) && n > 0)
+      out.error.append(buffer, n);
+    CloseHandle(error);
+  }
   return out;
 }
 
