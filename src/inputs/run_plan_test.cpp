@@ -5,28 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bbs_dir.h"
+
 namespace quorvane {
 namespace {
 
-// A configuration as a sysop writes it, with every rendering and template on.
+// The tests' example configuration: every rendering and template on.
 BulletinConfig Example() {
-  BulletinConfig c;
-  c.BbsName = "Test BBS";
-  c.ScreenDir = "SCREENS\\";
-  c.LogDir = "LOGS\\";
-  c.LtcBaseName = "LASTTEN";
-  c.LtcAnsiFlag = c.LtcAsciiFlag = c.LtcRipFlag = "YES";
-  c.NotifyBaseName = "SYSOP";
-  c.WelcomeAnsiTemplate = "T\\W.ANS";
-  c.WelcomeAsciiTemplate = "T\\W.ASC";
-  c.WelcomeRipTemplate = "T\\W.RIP";
-  c.DropAnsiTemplate = "T\\D.ANS";
-  c.DropAsciiTemplate = "T\\D.ASC";
-  c.DropRipTemplate = "T\\D.RIP";
-  c.ExcludeFlag = c.AliasFlag = "NO";
-  c.LtnuBaseName = "LASTNEW";
-  c.LtnuAnsiFlag = c.LtnuAsciiFlag = c.LtnuRipFlag = "yes";
-  return c;
+  const test::ConfigLines lines;
+  BulletinConfig config;
+  for (const ConfigLine& line : ConfigLines()) config.*line.field = lines.lines[line.line - 1];
+  return config;
 }
 
 LogScanResult Scan(std::optional<bool> new_user, std::optional<bool> dropped) {
@@ -98,16 +87,16 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 
 TEST(RunPlan, StepsOfEachKindOfCall) {
   const std::vector<std::string> welcome = {
-      "append T\\W.ANS to SCREENS\\12.ans (10) welcome",
-      "append T\\W.ASC to SCREENS\\12.bbs (11) welcome",
-      "append T\\W.RIP to SCREENS\\12.rip (12) welcome",
+      "append TEMPLATE\\WELCOME.ANS to SCREENS\\12.ans (10) welcome",
+      "append TEMPLATE\\WELCOME.ASC to SCREENS\\12.bbs (11) welcome",
+      "append TEMPLATE\\WELCOME.RIP to SCREENS\\12.rip (12) welcome",
       "notice SCREENS\\SYSOP.ans (9) welcome",
       "notice SCREENS\\SYSOP.bbs (9) welcome",
   };
   const std::vector<std::string> drop = {
-      "append T\\D.ANS to SCREENS\\12.ans (13) drop",
-      "append T\\D.ASC to SCREENS\\12.bbs (14) drop",
-      "append T\\D.RIP to SCREENS\\12.rip (15) drop",
+      "append TEMPLATE\\DROP.ANS to SCREENS\\12.ans (13) drop",
+      "append TEMPLATE\\DROP.ASC to SCREENS\\12.bbs (14) drop",
+      "append TEMPLATE\\DROP.RIP to SCREENS\\12.rip (15) drop",
       "notice SCREENS\\SYSOP.ans (9) drop",
       "notice SCREENS\\SYSOP.bbs (9) drop",
   };
@@ -165,12 +154,11 @@ TEST(RunPlan, SwitchesTemplatesAndBaseNamesLeaveTheirStepsOut) {
       {"welcome RIP none",
        &BulletinConfig::WelcomeRipTemplate,
        "none",
-       {"append T\\W.RIP to SCREENS\\12.rip (12) welcome"}},
+       {"append TEMPLATE\\WELCOME.RIP to SCREENS\\12.rip (12) welcome"}},
       {"LtnuBaseName NONE: the history still, no screens",
        &BulletinConfig::LtnuBaseName,
        "None",
-       {"replace SCREENS\\None.ans (19) drop", "replace SCREENS\\None.bbs (20) drop",
-        "replace SCREENS\\None.rip (21) drop"}},
+       {}},
   };
   BulletinConfig config = Example();
   const std::vector<std::string> all = Steps(config, Scan(true, true));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "inputs/bulletin_config.h"
 #include "platform/clock.h"
 #include "tests/support/bbs_dir.h"
 
@@ -114,7 +115,10 @@ void SetupHealthy(const BbsDir& dir, ConfigLines config = {}) {
   dir.Setup(config, DropLines{}, test::KnownCallerEntry("JOHN DOE", kToday, 3));
 }
 
-std::string SettingRow(const CheckResult& r, const std::string& line_and_name) {
+// The row of configuration line `line`: its number and its name, as the table has it.
+std::string SettingRow(const CheckResult& r, int number) {
+  const std::string line_and_name = (number < 10 ? " " : "") + std::to_string(number) + "  " +
+                                    std::string(ConfigLineAt(number).name);
   std::istringstream lines(r.text);
   for (std::string line; std::getline(lines, line);) {
     if (line.find(line_and_name + " ") != std::string::npos) return line;
@@ -135,13 +139,13 @@ TEST(SetupCheck, HealthyDirectoryShowsSettingsPathsAndTheRunWithoutProblems) {
   EXPECT_TRUE(r.warnings.empty()) << r.text;
 
   // The settings: line number, name, meaning, value; switches as on/off.
-  EXPECT_TRUE(EndsWith(SettingRow(r, " 1  BbsName"), "Test BBS")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, " 6  LtcAnsiFlag"), " on")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, "16  ExcludeFlag"), " off")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, "17  AliasFlag"), " off")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, "13  DropAnsiTemplate"), " none")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, "18  LtnuBaseName"), " not written")) << r.text;
-  EXPECT_TRUE(EndsWith(SettingRow(r, "10  WelcomeAnsiTemplate"), " TEMPLATE\\WELCOME.ANS"));
+  EXPECT_TRUE(EndsWith(SettingRow(r, 1), "Test BBS")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 6), " on")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 16), " off")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 17), " off")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 13), " none")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 18), " not written")) << r.text;
+  EXPECT_TRUE(EndsWith(SettingRow(r, 10), " TEMPLATE\\WELCOME.ANS"));
   for (int line = 1; line <= 21; ++line) {
     const std::string number = (line < 10 ? "   " : "  ") + std::to_string(line) + "  ";
     EXPECT_TRUE(r.Has("\n" + number)) << "no row for line " << line << "\n" << r.text;
@@ -309,13 +313,12 @@ TEST(SetupCheck, WarningsDoNotStopARun) {
     std::string warning;
     int status;
   } cases[] = {
-      {7, "Y", "line 7 (LtcAsciiFlag) reads \"Y\", which is off: only YES", 0},
-      {19, "yes ", "line 19 (LtnuAnsiFlag) \"yes \": a space before or after the value counts", 0},
-      {1, " Test BBS", "line 1 (BbsName) \" Test BBS\": a space before or after the value counts",
-       0},
-      {3, "SCREENS", "line 3 (ScreenDir) \"SCREENS\" has no trailing \\", 0},
+      {7, "Y", " reads \"Y\", which is off: only YES", 0},
+      {19, "yes ", " \"yes \": a space before or after the value counts", 0},
+      {1, " Test BBS", " \" Test BBS\": a space before or after the value counts", 0},
+      {3, "SCREENS", " \"SCREENS\" has no trailing \\", 0},
       // Without its separator the log is LOGScallers.log: a problem as well.
-      {4, "LOGS", "line 4 (LogDir) \"LOGS\" has no trailing \\", 1},
+      {4, "LOGS", " \"LOGS\" has no trailing \\", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -324,7 +327,8 @@ TEST(SetupCheck, WarningsDoNotStopARun) {
     const CheckResult r = Check(dir);
     EXPECT_EQ(r.status, c.status) << r.text;
     ASSERT_EQ(r.warnings.size(), 1u) << r.text;
-    EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.text;
+    // Each warning opens with the line it is about: "line 7 (LtcAsciiFlag)".
+    EXPECT_EQ(r.warnings[0].rfind(LineLabel(ConfigLineAt(c.line)) + c.warning, 0), 0u) << r.text;
   }
 }
 
