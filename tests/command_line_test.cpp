@@ -85,7 +85,9 @@ TEST(CommandLine, CheckExitsWithOneOnAProblemAndNeverWaitsOnAFifo) {
   if (!test::MakeFifo(dir.Path("LOGS/callers.log"))) GTEST_SKIP() << "no FIFO in a folder here";
   const Output out = RunWith(dir.root(), {"--check"});
   EXPECT_EQ(out.status, 1) << out.text;
-  EXPECT_NE(out.text.find("problem: the BBS's log LOGS/callers.log is a FIFO"), std::string::npos)
+  // Host paths are shown in full, from the working folder.
+  EXPECT_NE(out.text.find("problem: the BBS's log " + dir.root() + "/LOGS/callers.log is a FIFO"),
+            std::string::npos)
       << out.text;
 }
 

@@ -84,7 +84,7 @@ Told CheckOf(const BbsDir& dir) {
   FixedClock clock(TestNow());
   std::ostringstream out;
   RunSetupCheck(
-      fs, [](char) { return std::string(); }, clock, out, "test");
+      fs, [](char) { return std::string(); }, clock, out, "test", dir.root());
   Told told;
   std::istringstream lines(out.str());
   bool in_run_now = false;

@@ -324,6 +324,21 @@ DriveLookup EnvironmentDrives() {
 
 // ---- FileSystem ----
 
+DriveFolder FolderOfDrive(char letter, const DriveLookup& drives) {
+  const char upper =
+      letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  DriveFolder d;
+  if (drives) d.folder = drives(upper);
+  d.configured = !d.folder.empty();
+  if (!d.configured) {
+    d.folder = os::DriveRoot(upper);
+    d.native = os::DrivesAreNative();
+  }
+  return d;
+}
+
+std::string CurrentFolder() { return os::CurrentDirectory(); }
+
 FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
     : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}
 

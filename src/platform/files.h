@@ -37,6 +37,19 @@ using DriveLookup = std::function<std::string(char letter)>;
 // Reads QUORVANE_DRIVE_X from the process environment.
 DriveLookup EnvironmentDrives();
 
+// The host folder that drive `letter` (either case) leads to: the folder `drives` names
+// for it, else the drive's own root ("/" on POSIX, where a drive letter stands for the
+// root, "C:/" on Windows, where it is the system's own drive).
+struct DriveFolder {
+  std::string folder;
+  bool configured = false;  // from QUORVANE_DRIVE_X
+  bool native = false;      // unconfigured, and the system's own drive
+};
+DriveFolder FolderOfDrive(char letter, const DriveLookup& drives);
+
+// The process's working directory, as a host path.
+std::string CurrentFolder();
+
 class FileSystem;
 class ObservedFile;
 class BufferedWriter;

@@ -126,6 +126,18 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
 
 std::string DriveRoot(char) { return "/"; }
 
+bool DrivesAreNative() { return false; }
+
+std::string CurrentDirectory() {
+  std::string path(4096, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
 std::string RootDirectory() { return "/"; }
 
 bool HasUncShares() { return false; }

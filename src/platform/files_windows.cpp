@@ -258,6 +258,23 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
 
 std::string DriveRoot(char letter) { return std::string(1, letter) + ":/"; }
 
+bool DrivesAreNative() { return true; }
+
+std::string CurrentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return ".";
+  std::wstring path(size, L'\0');
+  const DWORD n = GetCurrentDirectoryW(size, path.data());
+  if (n == 0 || n >= size) return ".";
+  path.resize(n);
+  std::string narrow = Narrow(path.c_str());
+  if (narrow.empty()) return ".";
+  for (char& c : narrow) {
+    if (c == '\\') c = '/';
+  }
+  return narrow;
+}
+
 // The root of the working directory's drive.
 std::string RootDirectory() { return "/"; }
 

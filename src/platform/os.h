@@ -73,6 +73,11 @@ std::string FindEntry(const std::string& dir, const std::string& name);
 // folder is configured for it (POSIX: "/"), the root of a path that starts with a separator
 // (POSIX: "/"), and whether a path that starts with two separators names a UNC share.
 std::string DriveRoot(char letter);
+// Whether a drive letter with no folder configured is a drive of the system itself
+// (Windows), rather than a stand-in for the root (POSIX).
+bool DrivesAreNative();
+// The process's working directory, as a host path.
+std::string CurrentDirectory();
 std::string RootDirectory();
 bool HasUncShares();
 // The directory a UNC share stands for (only called where HasUncShares()).

@@ -4,14 +4,20 @@
 
 namespace quorvane {
 
+std::optional<char> DriveLetterOf(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return std::nullopt;
+  const char c = path[0];
+  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
+  return static_cast<char>(c & ~0x20);
+}
+
 std::string DriveHint(const std::string& dos_path, const DriveLookup& drives) {
-  if (dos_path.size() < 2 || dos_path[1] != ':') return "";
-  const char c = dos_path[0];
-  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return "";
-  const char letter = static_cast<char>(c & ~0x20);
-  if (drives && !drives(letter).empty()) return "";
-  return std::string(" (drive ") + letter + ": is / because QUORVANE_DRIVE_" + letter +
-         " is not set)";
+  const std::optional<char> letter = DriveLetterOf(dos_path);
+  if (!letter) return "";
+  const DriveFolder drive = FolderOfDrive(*letter, drives);
+  if (drive.configured || drive.native) return "";
+  return std::string(" (drive ") + *letter + ": is " + drive.folder + " because QUORVANE_DRIVE_" +
+         *letter + " is not set)";
 }
 
 FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const InputMends& mends,
@@ -29,8 +35,10 @@ FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const
       return c;
     case PathFacts::Kind::kNoFolder:
       c.state = "the folder " + host + "/ does not exist";
-      c.problem = Finding{key, mends.what + " " + Shown(dos_path) + ": the folder " + host +
-                                   " does not exist" + drive_hint + "; " + mends.when_unresolved};
+      c.problem = Finding{key,
+                          mends.what + " " + Shown(dos_path) + ": the folder " + host +
+                              " does not exist" + drive_hint + "; " + mends.when_unresolved,
+                          true};
       return c;
     case PathFacts::Kind::kMissing:
       c.state = "not there";
@@ -59,7 +67,8 @@ FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const
 }
 
 FileCheck JudgeOutput(const std::string& dos_path, const PathFacts& facts, bool always_creates,
-                      const std::string& setting, const std::string& drive_hint) {
+                      const std::string& setting, const std::string& drive_hint,
+                      const std::string& created_by) {
   const std::string or_setting = setting.empty() ? "" : " or correct " + setting;
   FileCheck c;
   c.facts = facts;
@@ -74,9 +83,10 @@ FileCheck JudgeOutput(const std::string& dos_path, const PathFacts& facts, bool 
       return c;
     case PathFacts::Kind::kNoFolder:
       c.state = "the folder " + host + "/ does not exist";
-      c.problem =
-          Finding{key, Shown(dos_path) + " cannot be written: the folder " + host +
-                           "/ does not exist" + drive_hint + "; create the folder" + or_setting};
+      c.problem = Finding{key,
+                          Shown(dos_path) + " cannot be written: the folder " + host +
+                              "/ does not exist" + drive_hint + "; create the folder" + or_setting,
+                          true};
       return c;
     case PathFacts::Kind::kOther:
       c.state = c.facts.detail + ", not a file";
@@ -107,7 +117,7 @@ FileCheck JudgeOutput(const std::string& dos_path, const PathFacts& facts, bool 
     return c;
   }
   c.ok = true;
-  c.state = missing ? "not there yet, a run creates it"
+  c.state = missing ? "not there yet, " + created_by + " creates it"
                     : "there, " + Plural(c.facts.size, "byte", "bytes");
   return c;
 }
@@ -119,10 +129,11 @@ FolderCheck JudgeFolder(const ConfigLine& line, const std::string& value, const 
     case PathFacts::Kind::kNoFolder:
       f.folder = HostShown(probe.host_path) + "/";
       f.state = "does not exist";
-      f.problem =
-          Finding{probe.host_path, LineLabel(line) + " " + Quoted(value) + ": the folder " +
-                                       f.folder + " does not exist" + drive_hint +
-                                       "; create it or correct line " + std::to_string(line.line)};
+      f.problem = Finding{probe.host_path,
+                          LineLabel(line) + " " + Quoted(value) + ": the folder " + f.folder +
+                              " does not exist" + drive_hint + "; create it or correct line " +
+                              std::to_string(line.line),
+                          true};
       return f;
     case PathFacts::Kind::kUnresolved:
       f.folder = HostShown(probe.host_path);

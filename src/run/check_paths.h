@@ -13,9 +13,12 @@
 namespace quorvane {
 
 // A problem found; `key` (the path it concerns) keeps one fault from being told twice.
+// A folder that does not exist stops every path that leads through it: such a finding
+// `gathers` the others of its key, and its line says how many follow from it.
 struct Finding {
   std::string key;
   std::string text;
+  bool gathers = false;
 };
 
 // What the check makes of one file.
@@ -27,11 +30,15 @@ struct FileCheck {
 };
 
 // A file a run reads: where its path leads and, for a regular file, the reason it could
-// not be opened (empty when it opened).
+// not be opened (empty when it opened) or, when it opened, its first bytes.
 struct InputFacts {
   PathFacts path;
   std::optional<std::string> open_failure;
+  std::string head;
 };
+
+// How many first bytes of a file the check looks at for how it was saved.
+inline constexpr size_t kHeadBytes = 64 * 1024;
 
 // How the problem lines of a file read name it and what mends them.
 struct InputMends {
@@ -39,6 +46,9 @@ struct InputMends {
   std::string when_missing;     // the mend for a missing file
   std::string when_unresolved;  // the mend for a path that leads nowhere
 };
+
+// The drive letter a DOS path starts with, upper-cased.
+std::optional<char> DriveLetterOf(const std::string& path);
 
 // What a problem with `dos_path` owes to an unmapped drive letter: " (drive C: is /
 // because QUORVANE_DRIVE_C is not set)", or nothing.
@@ -50,9 +60,12 @@ FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const
 
 // A file a run replaces or appends to. `always_creates` for a replacement, which makes a
 // new file in the folder even when the target is there; `setting` names the line its path
-// is built from ("line 3 (ScreenDir)"; empty for a file of the working directory).
+// is built from ("line 3 (ScreenDir)"; empty for a file of the working directory);
+// `created_by` says which runs create it while it is missing ("a run", "a run for a new
+// user").
 FileCheck JudgeOutput(const std::string& dos_path, const PathFacts& facts, bool always_creates,
-                      const std::string& setting, const std::string& drive_hint);
+                      const std::string& setting, const std::string& drive_hint,
+                      const std::string& created_by = "a run");
 
 // A folder a configuration line names, found through `probe`, the facts of a file a run
 // reads or writes there; `written` when a run creates files in it.

@@ -1,5 +1,9 @@
 #include "run/check_run_now.h"
 
+#include <algorithm>
+
+#include "callers/caller_history.h"
+#include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "inputs/run_plan.h"
@@ -35,13 +39,13 @@ void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, std::os
 }
 
 // The exclude check; false when the run ends there.
-bool PrintExclude(const RunNowFacts& f, std::vector<Finding>& problems, std::ostream& out) {
+bool PrintExclude(const RunNowFacts& f, RunNowFindings& found, std::ostream& out) {
   const CallerInfo& caller = *f.caller;
   if (!f.exclude_readable || f.exclude_failure) {
     if (f.exclude_failure) {
-      problems.push_back({std::string(kExcludeListFileName),
-                          "the exclude list Qvexclud.txt cannot be read (" +
-                              HostShown(*f.exclude_failure) + "): check the file"});
+      found.problems.push_back({std::string(kExcludeListFileName),
+                                "the exclude list Qvexclud.txt cannot be read (" +
+                                    HostShown(*f.exclude_failure) + "): check the file"});
     }
     out << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
     return false;
@@ -56,15 +60,45 @@ bool PrintExclude(const RunNowFacts& f, std::vector<Finding>& problems, std::ost
   return true;
 }
 
+// Where the log does hold the caller, when it holds no log-on of today: on other days
+// (the clock or the BBS's date may be wrong, or the drop file is an older call's), or
+// under the name in another letter case (which a run never takes for the caller's).
+void TellSightings(const CallerInfo& caller, const std::string& today, const LogSightings& seen,
+                   RunNowFindings& found) {
+  const std::string who = Shown(caller.UserName);
+  if (!seen.other_case.empty()) {
+    std::string names;
+    for (const std::string& name : seen.other_case)
+      names += (names.empty() ? "" : ", ") + Quoted(name);
+    found.warnings.push_back(
+        "the BBS's log holds log-ons of " + names + ", the drop file's " + Quoted(caller.UserName) +
+        " in another letter case: a run takes only the name exactly as the drop file gives it "
+        "(or the alias " +
+        Quoted(caller.Alias) + ") and so finds no call; have the BBS write the name alike in both");
+  }
+  if (!seen.other_days.empty()) {
+    std::string days;
+    const size_t shown = std::min<size_t>(seen.other_days.size(), 5);
+    for (size_t n = seen.other_days.size() - shown; n < seen.other_days.size(); ++n) {
+      days += (days.empty() ? "" : ", ") + seen.other_days[n];
+    }
+    if (shown < seen.other_days.size()) days = "... " + days;
+    found.notes.push_back("the BBS's log holds log-ons of " + who + " only on other days (" + days +
+                          "), none on " + today +
+                          ": if this call ended today, the clock of this machine or the BBS's "
+                          "date is wrong; else the drop file is still that of an older call");
+  }
+}
+
 // The log scan; false when the run ends there.
-bool PrintScan(const RunNowFacts& f, std::vector<Finding>& problems, std::ostream& out) {
+bool PrintScan(const RunNowFacts& f, RunNowFindings& found, std::ostream& out) {
   const CallerInfo& caller = *f.caller;
   if (!f.log_readable) {
     out << "  callers log     stops here: callers.log cannot be read\n";
     return false;
   }
   if (f.scan_failure) {
-    problems.push_back(
+    found.problems.push_back(
         {f.log_host_path, "the BBS's log " + HostShown(f.log_host_path) +
                               " ends inside an entry of " + Shown(caller.UserName) + " of today (" +
                               *f.scan_failure +
@@ -79,6 +113,7 @@ bool PrintScan(const RunNowFacts& f, std::vector<Finding>& problems, std::ostrea
         << Shown(caller.Alias) << " dated " << f.today << "\n"
         << "  result          \"There have been no calls today\": the run ends and changes "
            "nothing\n";
+    if (f.sightings) TellSightings(caller, f.today, *f.sightings, found);
     return false;
   }
   const bool is_new = scan.NewUserFlag.value_or(false);
@@ -92,24 +127,55 @@ bool PrintScan(const RunNowFacts& f, std::vector<Finding>& problems, std::ostrea
   return true;
 }
 
+// The newest history record when it is the record a run now would write, but for its
+// log-off time: the drop file's call, already recorded.
+std::optional<CallerRecord> SameCallRecorded(const BulletinConfig& config,
+                                             const CallerInfo& scanned, const RunNowFacts& f) {
+  if (!f.newest_record || f.newest_record->size() < kCallerRecordLength) return std::nullopt;
+  const CallerRecord stored = DecodeCallerRecord(f.newest_record->substr(0, kCallerRecordLength));
+  CallerInfo caller = scanned;
+  caller.NewUserFlag = f.scan->NewUserFlag.value_or(false);
+  caller.DropCarrierFlag = f.scan->DropCarrierFlag;
+  caller.CallerCallsToday = f.scan->CallerCallsToday;
+  caller.TotalCallsToday = f.scan->TotalCallsToday;
+  CallerRecord next;
+  try {
+    next = NewestCallerRecord(caller, IsOn(config.AliasFlag), f.now);
+  } catch (const RunFailure&) {
+    return std::nullopt;
+  }
+  // The log-off time is the run's own; the rest is the call's.
+  next.LogOff = stored.LogOff;
+  if (EncodeCallerRecord(next) != EncodeCallerRecord(stored)) return std::nullopt;
+  return stored;
+}
+
 }  // namespace
 
-std::vector<Finding> PrintRunNow(const RunNowFacts& f, std::ostream& out) {
-  std::vector<Finding> problems;
+RunNowFindings PrintRunNow(const RunNowFacts& f, std::ostream& out) {
+  RunNowFindings found;
   out << "\nA run now\n";
   if (f.config == nullptr) {
     out << "  stops at once: Quorvane.cfg cannot be read\n";
-    return problems;
+    return found;
   }
   if (f.caller == nullptr) {
     out << "  stops after the configuration: the drop file Tribbs.sys cannot be read\n";
-    return problems;
+    return found;
   }
   const BulletinConfig& config = *f.config;
   const CallerInfo& caller = *f.caller;
   PrintCaller(config, caller, out);
-  if (IsOn(config.ExcludeFlag) && !PrintExclude(f, problems, out)) return problems;
-  if (!PrintScan(f, problems, out)) return problems;
+  if (IsOn(config.ExcludeFlag) && !PrintExclude(f, found, out)) return found;
+  if (!PrintScan(f, found, out)) return found;
+  if (const auto stored = SameCallRecorded(config, caller, f)) {
+    found.notes.push_back(
+        "the newest record of Quorvane.dat is this call already (" +
+        Shown(TrimSpaces(stored->Name)) + ", " + Shown(stored->Date) + ", logged off at " +
+        Shown(stored->LogOff) +
+        "): a run now records this call a second time; that is as it should be only when no "
+        "call has ended since, for the BBS leaves the last call's drop file in place");
+  }
 
   // What the run writes, in its order, up to the first file it could not get past.
   bool first = true;
@@ -122,26 +188,27 @@ std::vector<Finding> PrintRunNow(const RunNowFacts& f, std::ostream& out) {
       const auto ok = f.templates_ok.find(step.config_line->line);
       if (ok == f.templates_ok.end() || !ok->second) {
         say("stops here: the template of " + LineLabel(*step.config_line) + " cannot be read");
-        return problems;
+        return found;
       }
       if (!f.personal_name_ok) {
-        problems.push_back({std::string(kDropFileName),
-                            "the user number " + Quoted(caller.UserNumber) +
-                                " on line 1 of Tribbs.sys cannot name a file: a run now would "
-                                "stop at the caller's own screens; the BBS must write the "
-                                "user's number there"});
+        found.problems.push_back(
+            {std::string(kDropFileName),
+             "the user number " + Quoted(caller.UserNumber) +
+                 " on line 1 of Tribbs.sys cannot name a file: a run now would "
+                 "stop at the caller's own screens; the BBS must write the "
+                 "user's number there"});
         say("stops here: the user number cannot name a file");
-        return problems;
+        return found;
       }
     }
     const FileCheck& check = f.outputs->at(step.path);
     if (!check.ok) {
       say("stops at " + Shown(step.path) + ": " + check.state);
-      return problems;
+      return found;
     }
     say(HostShown(check.facts.host_path) + " (" + StepDone(step) + ")");
   }
-  return problems;
+  return found;
 }
 
 }  // namespace quorvane

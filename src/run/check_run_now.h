@@ -12,9 +12,16 @@
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
+#include "platform/clock.h"
 #include "run/check_paths.h"
 
 namespace quorvane {
+
+// Where the callers log holds the caller when it holds no log-on of today.
+struct LogSightings {
+  std::vector<std::string> other_days;  // dates (MM/DD/YY) of the caller's log-ons, in order
+  std::vector<std::string> other_case;  // the caller's names written in another letter case
+};
 
 // What the check found out about a run now, beyond the listing of the files.
 struct RunNowFacts {
@@ -30,7 +37,12 @@ struct RunNowFacts {
   std::string log_host_path;
   std::optional<LogScanResult> scan;
   std::optional<std::string> scan_failure;
-  std::string today;  // MM/DD/YY
+  std::string today;                      // MM/DD/YY
+  std::optional<LogSightings> sightings;  // looked for when the log holds no call of today
+  // The first record of Quorvane.dat as stored, and the clock's reading now: a run now
+  // puts a record of this call in front of it.
+  std::optional<std::string> newest_record;
+  ClockReading now;
   // The templates, by configuration line: whether each can be read.
   std::map<int, bool> templates_ok;
   // Whether the caller's number can name a file.
@@ -39,7 +51,14 @@ struct RunNowFacts {
   const std::map<std::string, FileCheck>* outputs = nullptr;
 };
 
-// Prints the section; returns the problems it found that no other section tells.
-std::vector<Finding> PrintRunNow(const RunNowFacts& facts, std::ostream& out);
+// What the section found: problems no other section tells, warnings and notes.
+struct RunNowFindings {
+  std::vector<Finding> problems;
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+};
+
+// Prints the section.
+RunNowFindings PrintRunNow(const RunNowFacts& facts, std::ostream& out);
 
 }  // namespace quorvane

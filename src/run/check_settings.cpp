@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/texts.h"
+#include "run/check_paths.h"
 #include "run/check_text.h"
 
 namespace quorvane {
@@ -35,16 +36,97 @@ std::string_view SpaceEffect(const ConfigLine& line, std::string_view trimmed) {
   return "it becomes part of the text";
 }
 
-// A drive letter at the start of a path, upper-cased.
-std::optional<char> DriveLetter(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    return static_cast<char>(path[0] & ~0x20);
+// How well `value` fits what `line` is: 1 when it reads as such a value, -1 when it plainly
+// is another kind (a switch's YES where a path belongs), 0 when it tells nothing.
+int Fit(const ConfigLine& line, const std::string& value) {
+  const bool switch_value = IsYesOrNo(value);
+  const bool has_separator = value.find_first_of("\\/:") != std::string::npos;
+  switch (line.kind) {
+    case ConfigKind::kSwitch:
+      return switch_value ? 1 : -1;
+    case ConfigKind::kTemplate: {
+      if (IsNone(value)) return 1;
+      if (switch_value || value.empty()) return -1;
+      // A template's extension mostly names its rendering: .ANS, .ASC or .BBS, .RIP.
+      const size_t dot = value.rfind('.');
+      if (dot == std::string::npos) return 0;
+      const std::string extension = UpperCase(std::string_view(value).substr(dot));
+      const bool ansi = extension == ".ANS";
+      const bool plain = extension == ".ASC" || extension == ".BBS" || extension == ".TXT";
+      const bool rip = extension == ".RIP";
+      if (!ansi && !plain && !rip) return 1;
+      const bool own = line.rendering == Rendering::kAnsi    ? ansi
+                       : line.rendering == Rendering::kAscii ? plain
+                                                             : rip;
+      return own ? 2 : -1;
+    }
+    case ConfigKind::kFolder:
+      if (value.empty()) return 0;
+      if (switch_value) return -1;
+      return value.back() == '\\' || value.back() == '/' || value.back() == ':' ? 1 : 0;
+    case ConfigKind::kBaseName:
+      return switch_value || value.empty() || has_separator ? -1 : 1;
+    case ConfigKind::kText:
+    case ConfigKind::kUnused:
+      break;
   }
-  return std::nullopt;
+  return 0;
+}
+
+// How well the values fit their lines when line `missing` is the one left out.
+int FitWithout(const std::vector<std::string>& values, int missing) {
+  int score = 0;
+  for (int n = 0; n < static_cast<int>(values.size()); ++n) {
+    const int line = n + 1 < missing ? n + 1 : n + 2;
+    score += Fit(ConfigLineAt(line), values[static_cast<size_t>(n)]);
+  }
+  return score;
 }
 
 }  // namespace
+
+std::string TooFewLinesProblem(const std::vector<std::string>& lines) {
+  const int count = static_cast<int>(lines.size());
+  const int next = count + 1;
+  const ConfigLine& last = ConfigLineAt(kConfigLineCount);
+  std::string text = "Quorvane.cfg has " +
+                     Plural(static_cast<std::uint64_t>(count), "line", "lines") +
+                     ", a run needs 21: ";
+  int missing = next;
+  if (next == kConfigLineCount) {
+    // The end wins a tie: only values that read better one line further down move it.
+    int best = FitWithout(lines, next);
+    for (int line = next - 1; line >= 1; --line) {
+      const int score = FitWithout(lines, line);
+      if (score > best) {
+        best = score;
+        missing = line;
+      }
+    }
+  }
+  if (missing == next) {
+    return text + "add " +
+           (next == kConfigLineCount
+                ? LineLabel(last)
+                : "lines " + std::to_string(next) + " (" + std::string(ConfigLineAt(next).name) +
+                      ") to 21 (" + std::string(last.name) + ")");
+  }
+  // The values from the missing line on stand one line early: name those that show it.
+  std::vector<std::string> moved;
+  for (int line = missing; line <= count && moved.size() < 2; ++line) {
+    const std::string& value = lines[static_cast<size_t>(line - 1)];
+    if (Fit(ConfigLineAt(line), value) < 0 && Fit(ConfigLineAt(line + 1), value) > 0) {
+      moved.push_back(LineLabel(ConfigLineAt(line)) + " holds " + Quoted(value) +
+                      ", which belongs on line " + std::to_string(line + 1) + " (" +
+                      std::string(ConfigLineAt(line + 1).name) + ")");
+    }
+  }
+  text += LineLabel(ConfigLineAt(missing)) + " seems to be missing: every value from line " +
+          std::to_string(missing) + " on stands one line too early";
+  for (size_t n = 0; n < moved.size(); ++n) text += (n == 0 ? " (" : "; ") + moved[n];
+  if (!moved.empty()) text += ")";
+  return text + "; insert line " + std::to_string(missing) + " again";
+}
 
 std::string SettingShown(const ConfigLine& line, const std::string& value) {
   switch (line.kind) {
@@ -123,7 +205,7 @@ void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::o
     const bool path =
         line.kind == ConfigKind::kFolder || (line.kind == ConfigKind::kTemplate && !IsNone(value));
     if (!path) continue;
-    if (const auto letter = DriveLetter(value)) letters.insert(*letter);
+    if (const auto letter = DriveLetterOf(value)) letters.insert(*letter);
   }
   out << "\nDrive letters\n";
   if (letters.empty()) {
@@ -131,12 +213,14 @@ void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::o
     return;
   }
   for (char letter : letters) {
-    const std::string folder = drives ? drives(letter) : std::string();
+    const DriveFolder drive = FolderOfDrive(letter, drives);
     out << "  " << letter << ":  is ";
-    if (folder.empty()) {
-      out << "/ (QUORVANE_DRIVE_" << letter << " is not set)\n";
+    if (drive.configured) {
+      out << HostShown(drive.folder) << " (from QUORVANE_DRIVE_" << letter << ")\n";
+    } else if (drive.native) {
+      out << "this system's drive " << letter << ": (QUORVANE_DRIVE_" << letter << " is not set)\n";
     } else {
-      out << HostShown(folder) << " (from QUORVANE_DRIVE_" << letter << ")\n";
+      out << HostShown(drive.folder) << " (QUORVANE_DRIVE_" << letter << " is not set)\n";
     }
   }
 }

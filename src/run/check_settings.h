@@ -23,6 +23,12 @@ void PrintSettings(const BulletinConfig& config, std::ostream& out);
 // around it, a switch neither YES nor NO, a folder without its trailing separator.
 std::vector<std::string> SettingWarnings(const BulletinConfig& config);
 
+// The problem line of a Quorvane.cfg that has `lines.size()` lines, fewer than 21. When
+// exactly one is missing and the values read as if one in the middle were left out (a
+// switch where a name belongs, say), the line names the missing line and the values that
+// moved; else it says which lines to add at the end.
+std::string TooFewLinesProblem(const std::vector<std::string>& lines);
+
 // "Drive letters": each letter the folders and templates use and the host folder it is.
 void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::ostream& out);
 

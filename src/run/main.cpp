@@ -24,8 +24,11 @@ int main(int argc, char** argv) {
     case quorvane::Command::kCheck: {
       quorvane::SystemClock clock;
       const quorvane::DriveLookup drives = quorvane::EnvironmentDrives();
-      quorvane::FileSystem files(".", drives);
-      const int status = quorvane::RunSetupCheck(files, drives, clock, std::cout, QUORVANE_RELEASE);
+      // From the working folder named in full, so that every host path is shown whole.
+      const std::string here = quorvane::CurrentFolder();
+      quorvane::FileSystem files(here, drives);
+      const int status =
+          quorvane::RunSetupCheck(files, drives, clock, std::cout, QUORVANE_RELEASE, here);
       return std::cout.flush() ? status : 1;
     }
     case quorvane::Command::kRun:

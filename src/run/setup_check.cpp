@@ -1,21 +1,17 @@
 #include "run/setup_check.h"
 
+#include <algorithm>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "common/file_names.h"
-#include "common/line_reader.h"
 #include "common/texts.h"
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
-#include "inputs/callers_log.h"
-#include "inputs/drop_file.h"
-#include "inputs/exclude_list.h"
 #include "inputs/run_plan.h"
-#include "platform/clock.h"
+#include "run/check_file_form.h"
+#include "run/check_gather.h"
 #include "run/check_paths.h"
 #include "run/check_run_now.h"
 #include "run/check_settings.h"
@@ -27,169 +23,44 @@ namespace {
 constexpr int kRequiredDropLines = 19;
 constexpr size_t kLabelWidth = 26;
 
-// ---- Gathering: what is on disk, found by the run's own readers and path resolution -----
-
-// A file a run reads: where its path leads and, for a regular file, whether it opens (it
-// is opened only then, so a FIFO never makes the check wait, and closed at once).
-InputFacts InspectInput(FileSystem& files, const std::string& dos_path) {
-  InputFacts facts;
-  facts.path = files.Inspect(dos_path);
-  if (facts.path.kind != PathFacts::Kind::kRegular) return facts;
-  try {
-    InputFile file(files, dos_path);
-    file.Close();
-  } catch (const RunFailure& failure) {
-    facts.open_failure = failure.what();
-  }
-  return facts;
-}
-
-bool Opens(const InputFacts& facts) {
-  return facts.path.kind == PathFacts::Kind::kRegular && !facts.open_failure;
-}
-
-// Lines of a text file by the line rule; nullopt when it cannot be read.
-std::optional<long> CountLines(FileSystem& files, const std::string& dos_path) {
-  try {
-    InputFile file(files, dos_path);
-    LineReader reader(file, dos_path);
-    long lines = 0;
-    while (!reader.AtEnd()) {
-      reader.ReadLine([](std::string_view) {});
-      ++lines;
-    }
-    file.Close();
-    return lines;
-  } catch (const RunFailure&) {
-    files.CloseAll();
-    return std::nullopt;
-  }
-}
-
-// One of the run's own readers on a file that opens: what it read, or why it failed and
-// how many lines the file has.
-template <typename Value>
-struct ReadResult {
-  std::optional<Value> value;
-  std::string failure;
-  std::optional<long> lines;
-};
-
-template <typename Value, typename Reader>
-ReadResult<Value> ReadWith(FileSystem& files, const std::string& dos_path, Reader read) {
-  ReadResult<Value> result;
-  try {
-    result.value = read();
-  } catch (const RunFailure& failure) {
-    files.CloseAll();
-    result.failure = failure.what();
-    result.lines = CountLines(files, dos_path);
-  }
-  return result;
-}
-
-struct Gathered {
-  InputFacts config_file;
-  ReadResult<BulletinConfig> config;
-  InputFacts drop_file;
-  ReadResult<CallerInfo> caller;
-  // Known once the configuration is read.
-  std::optional<InputFacts> exclude_file;  // when ExcludeFlag is on
-  InputFacts log_file;
-  std::map<int, InputFacts> templates;  // by line, those that are not NONE
-  std::map<std::string, PathFacts> outputs;
-  // A run now.
-  std::optional<std::string> exclude_match;
-  std::optional<std::string> exclude_failure;
-  std::optional<LogScanResult> scan;
-  std::optional<std::string> scan_failure;
-  std::string today;
-};
-
-// Every file a run may write, in the order the listing shows them; the caller's own
-// screens only when the caller's number can name a file.
-std::vector<std::string> WrittenPaths(const BulletinConfig& c, const CallerInfo* caller) {
-  std::vector<std::string> paths = {std::string(kLockFileName), std::string(kCallerHistoryFileName),
-                                    std::string(kNewUserHistoryFileName)};
-  for (Bulletin bulletin : {Bulletin::kLastTenCallers, Bulletin::kLastTenNewUsers}) {
-    for (Rendering rendering : kRenderings) {
-      paths.push_back(ScreenPath(c.ScreenDir, ValueOf(c, BaseNameLine(bulletin)), rendering));
-    }
-  }
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kAscii}) {
-    paths.push_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering));
-  }
-  if (caller != nullptr) {
-    for (Rendering rendering : kRenderings) {
-      paths.push_back(ScreenPath(c.ScreenDir, caller->UserNumber, rendering));
-    }
-  }
-  return paths;
-}
-
-Gathered Gather(FileSystem& files, Clock& clock) {
-  Gathered g;
-  const std::string config_name(kConfigFileName);
-  const std::string drop_name(kDropFileName);
-  g.config_file = InspectInput(files, config_name);
-  if (Opens(g.config_file)) {
-    g.config =
-        ReadWith<BulletinConfig>(files, config_name, [&] { return ReadBulletinConfig(files); });
-  }
-  g.drop_file = InspectInput(files, drop_name);
-  if (Opens(g.drop_file)) {
-    g.caller = ReadWith<CallerInfo>(files, drop_name, [&] { return ReadDropFile(files); });
-  }
-  if (!g.config.value) return g;
-  const BulletinConfig& c = *g.config.value;
-  const CallerInfo* caller = g.caller.value ? &*g.caller.value : nullptr;
-
-  if (IsOn(c.ExcludeFlag)) g.exclude_file = InspectInput(files, std::string(kExcludeListFileName));
-  g.log_file = InspectInput(files, CallersLogPath(c.LogDir));
-  for (const ConfigLine& line : ConfigLines()) {
-    if (line.kind != ConfigKind::kTemplate || IsNone(ValueOf(c, line))) continue;
-    g.templates[line.line] = InspectInput(files, ValueOf(c, line));
-  }
-  for (const std::string& path : WrittenPaths(c, caller)) {
-    if (!g.outputs.count(path)) g.outputs[path] = files.Inspect(path);
-  }
-  if (caller == nullptr) return g;
-
-  if (g.exclude_file && Opens(*g.exclude_file)) {
-    try {
-      g.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
-    } catch (const RunFailure& failure) {
-      files.CloseAll();
-      g.exclude_failure = failure.what();
-    }
-    files.CloseAll();
-    if (g.exclude_match || g.exclude_failure) return g;
-  }
-  if (!Opens(g.log_file)) return g;
-  g.today = TodayLogDate(clock.Now());
-  try {
-    g.scan = ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.today);
-  } catch (const RunFailure& failure) {
-    files.CloseAll();
-    g.scan_failure = failure.what();
-  }
-  return g;
-}
-
-// ---- Judging and printing --------------------------------------------------------------
-
 // The problems found, in the order found; a second problem about the same path is not
 // told again.
 class Findings {
  public:
   void Add(const std::optional<Finding>& finding) {
-    if (finding && keys_.insert(finding->key).second) problems_.push_back(finding->text);
+    if (!finding) return;
+    const auto [at, added] = index_.emplace(finding->key, found_.size());
+    if (added) {
+      found_.push_back({*finding, 0});
+    } else {
+      ++found_[at->second].followers;
+    }
   }
-  const std::vector<std::string>& problems() const { return problems_; }
+  void Add(const std::vector<Finding>& findings) {
+    for (const Finding& f : findings) Add(f);
+  }
+  // One line each; a missing folder's says how many other paths stop there too.
+  std::vector<std::string> problems() const {
+    std::vector<std::string> lines;
+    for (const auto& [finding, followers] : found_) {
+      std::string line = finding.text;
+      if (finding.gathers && followers > 0) {
+        line += " (" + Plural(static_cast<std::uint64_t>(followers), "other path", "other paths") +
+                " above lead through it and follow from this)";
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  bool empty() const { return found_.empty(); }
 
  private:
-  std::vector<std::string> problems_;
-  std::set<std::string> keys_;
+  struct Found {
+    Finding finding;
+    int followers;
+  };
+  std::vector<Found> found_;
+  std::map<std::string, size_t> index_;
 };
 
 void Row(std::ostream& out, const std::string& label, const std::string& dos_path,
@@ -230,39 +101,33 @@ const InputMends kDropMends{"the drop file Tribbs.sys",
 // The configuration and the drop file: judged, and what reading them gave.
 void JudgeInputs(const Gathered& g, Findings& findings, const FileCheck& config_check,
                  const FileCheck& drop_check) {
+  const std::string config_name(kConfigFileName);
+  const std::string drop_name(kDropFileName);
   findings.Add(config_check.problem);
+  findings.Add(FormProblems(config_name, config_name, g.config_file.head,
+                            "which would show in every bulletin"));
   if (config_check.ok && !g.config.value) {
-    const std::optional<long> lines = g.config.lines;
-    if (lines && *lines < kConfigLineCount) {
-      const int next = static_cast<int>(*lines) + 1;
-      const ConfigLine& last = ConfigLineAt(kConfigLineCount);
-      findings.Add(Finding{
-          std::string(kConfigFileName),
-          "Quorvane.cfg has " + Plural(static_cast<std::uint64_t>(*lines), "line", "lines") +
-              ", a run needs 21: add " +
-              (next == kConfigLineCount
-                   ? LineLabel(last)
-                   : "lines " + std::to_string(next) + " (" + std::string(ConfigLineAt(next).name) +
-                         ") to 21 (" + std::string(last.name) + ")")});
+    if (g.config.lines && g.config.lines->size() < static_cast<size_t>(kConfigLineCount)) {
+      findings.Add(Finding{config_name, TooFewLinesProblem(*g.config.lines)});
     } else {
-      findings.Add(Finding{
-          std::string(kConfigFileName),
-          "Quorvane.cfg cannot be read (" + HostShown(g.config.failure) + "): check the file"});
+      findings.Add(Finding{config_name, "Quorvane.cfg cannot be read (" +
+                                            HostShown(g.config.failure) + "): check the file"});
     }
   }
   findings.Add(drop_check.problem);
+  findings.Add(FormProblems(drop_name, drop_name, g.drop_file.head,
+                            "which would become part of the user number and so of the names of "
+                            "the caller's own screens"));
   if (drop_check.ok && !g.caller.value) {
-    const std::optional<long> lines = g.caller.lines;
-    if (lines && *lines < kRequiredDropLines) {
-      findings.Add(Finding{std::string(kDropFileName),
+    if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kRequiredDropLines)) {
+      findings.Add(Finding{drop_name,
                            "the drop file Tribbs.sys has " +
-                               Plural(static_cast<std::uint64_t>(*lines), "line", "lines") +
+                               Plural(g.caller.lines->size(), "line", "lines") +
                                ", a run needs 19 (line 19 is the alias): set the BBS to write its "
                                "full TriBBS drop file"});
     } else {
-      findings.Add(Finding{
-          std::string(kDropFileName),
-          "Tribbs.sys cannot be read (" + HostShown(g.caller.failure) + "): check the file"});
+      findings.Add(Finding{drop_name, "Tribbs.sys cannot be read (" + HostShown(g.caller.failure) +
+                                          "): check the file"});
     }
   }
 }
@@ -287,6 +152,9 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
                                           "run the check in the BBS's working directory"},
                                          "");
     findings.Add(exclude.problem);
+    findings.Add(FormProblems(std::string(kExcludeListFileName), std::string(kExcludeListFileName),
+                              g.exclude_file->head,
+                              "which would become part of the first name on the list"));
     run_now.exclude_readable = exclude.ok;
     Row(out, "exclude list", "", exclude);
   } else {
@@ -304,6 +172,9 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
        "create the folder or correct " + LineLabel(log_dir)},
       DriveHint(log_path, drives));
   findings.Add(log.problem);
+  findings.Add(FormProblems("the BBS's log " + HostShown(log.facts.host_path), log.facts.host_path,
+                            g.log_file.head,
+                            "so that the name of its first entry is not the caller's"));
   run_now.log_readable = log.ok;
   run_now.log_host_path = log.facts.host_path;
   Row(out, "callers log (line " + std::to_string(log_dir.line) + ")", log_path, log);
@@ -322,9 +193,36 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
          "correct line " + number + " or write NONE there"},
         DriveHint(entry, drives));
     findings.Add(check.problem);
+    findings.Add(FormProblems(
+        "the template of " + LineLabel(line) + ", " + HostShown(check.facts.host_path) + ",",
+        check.facts.host_path, g.templates.at(line.line).head,
+        "which would show on the caller's screen"));
     run_now.templates_ok[line.line] = check.ok;
     Row(out, label, entry, check);
   }
+}
+
+// Which runs write `path`, from their plans: every run, or only the runs of a new user or
+// of a dropped carrier ("a run for a new user").
+std::string CreatedBy(const BulletinConfig& config, const CallerInfo& caller,
+                      const std::string& path) {
+  auto writes = [&](bool new_user, bool dropped) {
+    LogScanResult scan;
+    scan.FoundAny = true;
+    scan.NewUserFlag = new_user;
+    scan.DropCarrierFlag = dropped;
+    for (const PlanStep& step : PlanRun(config, caller, scan).steps) {
+      if (step.path == path) return true;
+    }
+    return false;
+  };
+  if (writes(false, false)) return "a run";
+  const bool new_user = writes(true, false);
+  const bool dropped = writes(false, true);
+  if (new_user && dropped) return "a run for a new user or a dropped carrier";
+  if (new_user) return "a run for a new user";
+  if (dropped) return "a run for a dropped carrier";
+  return "no run";
 }
 
 // Judges a written file once: a file that several rows share is looked at once.
@@ -334,8 +232,9 @@ const FileCheck& JudgedOutput(const Gathered& g, std::map<std::string, FileCheck
                               Findings& findings) {
   auto found = judged.find(path);
   if (found != judged.end()) return found->second;
-  FileCheck check =
-      JudgeOutput(path, g.outputs.at(path), always_creates, setting, DriveHint(path, drives));
+  const CallerInfo caller = g.caller.value ? *g.caller.value : CallerInfo{};
+  FileCheck check = JudgeOutput(path, g.outputs.at(path), always_creates, setting,
+                                DriveHint(path, drives), CreatedBy(*g.config.value, caller, path));
   findings.Add(check.problem);
   return judged.emplace(path, std::move(check)).first->second;
 }
@@ -397,17 +296,27 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
   }
   for (Rendering rendering : kRenderings) {
     const std::string path = ScreenPath(c.ScreenDir, caller->UserNumber, rendering);
-    Row(out, "personal screen, user " + Shown(caller->UserNumber), path,
-        output(path, false, screens));
+    const std::string label = "personal screen, user " + Shown(caller->UserNumber);
+    const ConfigLine& welcome = TemplateLine(EventKind::kNewUser, rendering);
+    const ConfigLine& dropped = TemplateLine(EventKind::kDropCarrier, rendering);
+    if (IsNone(ValueOf(c, welcome)) && IsNone(ValueOf(c, dropped))) {
+      out << "  " << Padded(label, kLabelWidth) << Shown(path)
+          << ": not written: " << LineLabel(welcome) << " and " << LineLabel(dropped)
+          << " are NONE\n";
+      continue;
+    }
+    Row(out, label, path, output(path, false, screens));
   }
   return true;
 }
 
 void PrintFindings(const std::vector<std::string>& problems,
-                   const std::vector<std::string>& warnings, std::ostream& out) {
+                   const std::vector<std::string>& warnings, const std::vector<std::string>& notes,
+                   std::ostream& out) {
   out << "\n";
   for (const std::string& p : problems) out << "problem: " << p << "\n";
   for (const std::string& w : warnings) out << "warning: " << w << "\n";
+  for (const std::string& n : notes) out << "note: " << n << "\n";
   if (problems.empty()) {
     out << "No problems found";
   } else {
@@ -419,9 +328,10 @@ void PrintFindings(const std::vector<std::string>& problems,
 }  // namespace
 
 int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, std::ostream& out,
-                  std::string_view release) {
+                  std::string_view release, const std::string& working_folder) {
   out << "Quorvane " << release << " setup check: what a run in this directory reads and writes.\n"
-      << "Nothing is written. Paths not starting with / are from this directory.\n";
+      << "Nothing is written. Paths not starting with / are from this directory.\n"
+      << "Working folder: " << HostShown(working_folder) << "\n";
   const Gathered g = Gather(files, clock);
   Findings findings;
   std::vector<std::string> warnings;
@@ -447,10 +357,15 @@ int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, st
   run_now.scan = g.scan;
   run_now.scan_failure = g.scan_failure;
   run_now.today = g.today;
+  run_now.sightings = g.sightings;
+  run_now.newest_record = g.newest_record;
+  run_now.now = g.now;
   run_now.outputs = &judged;
-  for (const Finding& problem : PrintRunNow(run_now, out)) findings.Add(problem);
-  PrintFindings(findings.problems(), warnings, out);
-  return findings.problems().empty() ? 0 : 1;
+  const RunNowFindings run = PrintRunNow(run_now, out);
+  findings.Add(run.problems);
+  warnings.insert(warnings.end(), run.warnings.begin(), run.warnings.end());
+  PrintFindings(findings.problems(), warnings, run.notes, out);
+  return findings.empty() ? 0 : 1;
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -21,8 +22,9 @@ class Clock;
 // Nothing is written, created or locked, and no file's content, mode or times change. A
 // file that is not a regular file is named as a problem and never opened, so the check
 // cannot wait on a FIFO. Returns the exit status: 0 when no problem was found, else 1.
-// `release` is the program's release, shown in the heading.
+// `release` is the program's release and `working_folder` the host folder `files` starts
+// from, both shown in the heading.
 int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, std::ostream& out,
-                  std::string_view release);
+                  std::string_view release, const std::string& working_folder);
 
 }  // namespace quorvane

@@ -75,7 +75,7 @@ CheckResult Check(
   CheckResult r;
   {
     Watchdog watchdog;
-    r.status = RunSetupCheck(files, drives, clock, out, "3.00-test");
+    r.status = RunSetupCheck(files, drives, clock, out, "3.00-test", dir.root());
   }
   r.text = out.str();
   std::istringstream lines(r.text);

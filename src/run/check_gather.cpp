@@ -1,0 +1,211 @@
+#include "run/check_gather.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/caller_record.h"
+#include "common/file_names.h"
+#include "common/line_reader.h"
+#include "common/texts.h"
+#include "events/events.h"
+#include "inputs/drop_file.h"
+#include "inputs/exclude_list.h"
+
+namespace quorvane {
+namespace {
+
+// A file a run reads: where its path leads and, for a regular file, whether it opens (it
+// is opened only then, so a FIFO never makes the check wait, and closed at once).
+InputFacts InspectInput(FileSystem& files, const std::string& dos_path) {
+  InputFacts facts;
+  facts.path = files.Inspect(dos_path);
+  if (facts.path.kind != PathFacts::Kind::kRegular) return facts;
+  try {
+    InputFile file(files, dos_path);
+    facts.head.resize(kHeadBytes);
+    size_t got = 0;
+    while (got < kHeadBytes) {
+      const size_t n = file.Read(facts.head.data() + got, kHeadBytes - got);
+      if (n == 0) break;
+      got += n;
+    }
+    facts.head.resize(got);
+    file.Close();
+  } catch (const RunFailure& failure) {
+    facts.head.clear();
+    facts.open_failure = failure.what();
+  }
+  return facts;
+}
+
+}  // namespace
+
+bool Opens(const InputFacts& facts) {
+  return facts.path.kind == PathFacts::Kind::kRegular && !facts.open_failure;
+}
+
+namespace {
+
+// The lines of a short text file by the line rule; nullopt when it cannot be read.
+std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::string& dos_path) {
+  try {
+    InputFile file(files, dos_path);
+    LineReader reader(file, dos_path);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+    file.Close();
+    return lines;
+  } catch (const RunFailure&) {
+    files.CloseAll();
+    return std::nullopt;
+  }
+}
+
+template <typename Value, typename Reader>
+ReadResult<Value> ReadWith(FileSystem& files, const std::string& dos_path, Reader read) {
+  ReadResult<Value> result;
+  try {
+    result.value = read();
+  } catch (const RunFailure& failure) {
+    files.CloseAll();
+    result.failure = failure.what();
+    result.lines = ReadLines(files, dos_path);
+  }
+  return result;
+}
+
+// Where the log holds log-on lines of `user_name` or `alias` (the name, " logged on at",
+// one character, the date), on days other than `today` or in another letter case. Only
+// the first columns of each line are kept, so a line of any length costs no memory.
+LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
+                         const std::string& user_name, const std::string& alias,
+                         const std::string& today) {
+  static constexpr std::string_view kMarker = " logged on at";
+  LogSightings seen;
+  const size_t keep = std::max(user_name.size(), alias.size()) + kMarker.size() + 10;
+  std::set<std::string> days;
+  std::set<std::string> names;
+  try {
+    InputFile file(files, log_path);
+    LineReader reader(file, log_path);
+    std::string line;
+    while (!reader.AtEnd()) {
+      line.clear();
+      reader.ReadLine([&](std::string_view piece) {
+        if (line.size() < keep) line.append(piece.substr(0, keep - line.size()));
+      });
+      const size_t at = line.find(kMarker);
+      if (at == std::string::npos || at == 0) continue;
+      const std::string name = line.substr(0, at);
+      const std::string day = line.substr(std::min(line.size(), at + kMarker.size() + 1), 8);
+      if (name == user_name || name == alias) {
+        if (day != today && days.insert(day).second) seen.other_days.push_back(day);
+      } else if (UpperCase(name) == UpperCase(user_name) || UpperCase(name) == UpperCase(alias)) {
+        if (names.insert(name).second) seen.other_case.push_back(name);
+      }
+    }
+    file.Close();
+  } catch (const RunFailure&) {
+    files.CloseAll();
+  }
+  return seen;
+}
+
+// The first record of a history file, when it has one whole.
+std::optional<std::string> FirstRecord(FileSystem& files, const std::string& dos_path,
+                                       size_t length) {
+  if (files.Inspect(dos_path).kind != PathFacts::Kind::kRegular) return std::nullopt;
+  try {
+    InputFile file(files, dos_path);
+    std::string record(length, '\0');
+    const size_t got = file.ReadAt(0, record.data(), length);
+    file.Close();
+    if (got < length) return std::nullopt;
+    return record;
+  } catch (const RunFailure&) {
+    files.CloseAll();
+    return std::nullopt;
+  }
+}
+
+// Every file a run may write, in the order the listing shows them; the caller's own
+// screens only when the caller's number can name a file.
+std::vector<std::string> WrittenPaths(const BulletinConfig& c, const CallerInfo* caller) {
+  std::vector<std::string> paths = {std::string(kLockFileName), std::string(kCallerHistoryFileName),
+                                    std::string(kNewUserHistoryFileName)};
+  for (Bulletin bulletin : {Bulletin::kLastTenCallers, Bulletin::kLastTenNewUsers}) {
+    for (Rendering rendering : kRenderings) {
+      paths.push_back(ScreenPath(c.ScreenDir, ValueOf(c, BaseNameLine(bulletin)), rendering));
+    }
+  }
+  for (Rendering rendering : {Rendering::kAnsi, Rendering::kAscii}) {
+    paths.push_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering));
+  }
+  if (caller != nullptr) {
+    for (Rendering rendering : kRenderings) {
+      paths.push_back(ScreenPath(c.ScreenDir, caller->UserNumber, rendering));
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+Gathered Gather(FileSystem& files, Clock& clock) {
+  Gathered g;
+  const std::string config_name(kConfigFileName);
+  const std::string drop_name(kDropFileName);
+  g.config_file = InspectInput(files, config_name);
+  if (Opens(g.config_file)) {
+    g.config =
+        ReadWith<BulletinConfig>(files, config_name, [&] { return ReadBulletinConfig(files); });
+  }
+  g.drop_file = InspectInput(files, drop_name);
+  if (Opens(g.drop_file)) {
+    g.caller = ReadWith<CallerInfo>(files, drop_name, [&] { return ReadDropFile(files); });
+  }
+  if (!g.config.value) return g;
+  const BulletinConfig& c = *g.config.value;
+  const CallerInfo* caller = g.caller.value ? &*g.caller.value : nullptr;
+
+  if (IsOn(c.ExcludeFlag)) g.exclude_file = InspectInput(files, std::string(kExcludeListFileName));
+  g.log_file = InspectInput(files, CallersLogPath(c.LogDir));
+  for (const ConfigLine& line : ConfigLines()) {
+    if (line.kind != ConfigKind::kTemplate || IsNone(ValueOf(c, line))) continue;
+    g.templates[line.line] = InspectInput(files, ValueOf(c, line));
+  }
+  for (const std::string& path : WrittenPaths(c, caller)) {
+    if (!g.outputs.count(path)) g.outputs[path] = files.Inspect(path);
+  }
+  if (caller == nullptr) return g;
+
+  if (g.exclude_file && Opens(*g.exclude_file)) {
+    try {
+      g.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
+    } catch (const RunFailure& failure) {
+      files.CloseAll();
+      g.exclude_failure = failure.what();
+    }
+    files.CloseAll();
+    if (g.exclude_match || g.exclude_failure) return g;
+  }
+  if (!Opens(g.log_file)) return g;
+  g.now = clock.Now();
+  g.today = TodayLogDate(g.now);
+  try {
+    g.scan = ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.today);
+  } catch (const RunFailure& failure) {
+    files.CloseAll();
+    g.scan_failure = failure.what();
+  }
+  if (g.scan && !g.scan->FoundAny) {
+    g.sightings =
+        SightLogOns(files, CallersLogPath(c.LogDir), caller->UserName, caller->Alias, g.today);
+  }
+  if (g.scan && g.scan->FoundAny) {
+    g.newest_record = FirstRecord(files, std::string(kCallerHistoryFileName), kCallerRecordLength);
+  }
+  return g;
+}
+
+}  // namespace quorvane
