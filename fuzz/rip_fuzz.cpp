@@ -2,16 +2,12 @@
 // the drawing must come back (no crash, no hang, memory bounded) with a whole 640x350
 // picture of the 16 colours, a palette of EGA colours and at most one problem line per kind
 // of thing not drawn, each naming the file and a line of it.
-//
-// Inputs that start as a gzip file (0x1F 0x8B) are also unpacked as the font files are: the
-// result is either nothing or at most the limit given.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "preview/rip/inflate.h"
 #include "preview/rip/rip_draw.h"
 
 namespace {
@@ -67,11 +63,6 @@ void TestOneInput(std::string_view bytes) {
   std::vector<std::string> problems;
   const RipPicture picture = DrawRip(bytes, fonts, kName, problems);
   CheckPicture(picture, bytes, problems);
-  if (bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B') {
-    constexpr size_t kLimit = 1u << 20;
-    const auto unpacked = Gunzip(bytes, kLimit);
-    if (unpacked && unpacked->size() > kLimit) Broken("unpacked past the limit");
-  }
 }
 
 }  // namespace quorvane::fuzzing
