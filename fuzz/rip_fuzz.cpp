@@ -2,6 +2,12 @@
 // the drawing must come back (no crash, no hang, memory bounded) with a whole 640x350
 // picture of the 16 colours, a palette of EGA colours and at most one problem line per kind
 // of thing not drawn, each naming the file and a line of it.
+//
+// The file ends at its first Ctrl-Z: with one in it, the picture, palette and problems are
+// those of the bytes before it, whatever follows (a command or a text it cuts, a SAUCE
+// record whole or cut short, a comment block). The file's SAUCE record is read as the
+// preview reads it: a record taken ends the file after the Ctrl-Z, and a record is either
+// taken or named, never both.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "preview/rip/rip_draw.h"
+#include "preview/sauce.h"
 
 namespace {
 
@@ -63,6 +70,24 @@ void TestOneInput(std::string_view bytes) {
   std::vector<std::string> problems;
   const RipPicture picture = DrawRip(bytes, fonts, kName, problems);
   CheckPicture(picture, bytes, problems);
+
+  const size_t ctrl_z = bytes.find('\x1A');
+  const ArtFile art = ReadArtFile(bytes);
+  if (art.content != bytes.substr(0, ctrl_z)) Broken("the content does not end at the Ctrl-Z");
+  if (art.sauce && !art.problem.empty()) Broken("a record both taken and named: " + art.problem);
+  if (art.sauce &&
+      (ctrl_z == std::string_view::npos || bytes.size() < 128 || ctrl_z >= bytes.size() - 128 ||
+       bytes.substr(bytes.size() - 128, 7) != "SAUCE00")) {
+    Broken("a record taken that does not end the file after the Ctrl-Z");
+  }
+  if (ctrl_z != std::string_view::npos) {
+    std::vector<std::string> cut_problems;
+    const RipPicture cut = DrawRip(art.content, fonts, kName, cut_problems);
+    if (cut.pixels != picture.pixels || cut.palette != picture.palette) {
+      Broken("bytes after the Ctrl-Z change the picture");
+    }
+    if (cut_problems != problems) Broken("bytes after the Ctrl-Z change the problems");
+  }
 }
 
 }  // namespace quorvane::fuzzing
