@@ -88,14 +88,14 @@ writes their bulletins in ANSI, plain text and RIPscrip, welcome and
 dropped-carrier screens from the sysop's templates, and notices for the
 sysop. quorvane --check tells what a setup would do before the first call.")
 
-# The preview: libansilove1 and libpng16-16 draw (found by dpkg-shlibdeps with the C++
-# runtime), console-data has the 8x8 font, which is read at run time.
+# The preview: libansilove1, libpng16-16 and zlib1g draw (found by dpkg-shlibdeps with the
+# C++ runtime), console-data has the 8x8 font, which is read at run time.
 set(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME quorvane-preview)
 set(CPACK_DEBIAN_PREVIEW_FILE_NAME quorvane-preview_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
 if(QUORVANE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "console-data")
 else()
-  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, console-data")
+  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, zlib1g, console-data")
 endif()
 set(CPACK_COMPONENT_PREVIEW_DESCRIPTION
     "pictures of the screens quorvane writes, in one gallery page

@@ -3,16 +3,19 @@
 // picture of the 16 colours, a palette of EGA colours and at most one problem line per kind
 // of thing not drawn, each naming the file and a line of it.
 //
-// Inputs that start as a gzip file (0x1F 0x8B) are also unpacked as the font files are: the
-// result is either nothing or at most the limit given.
+// The file ends at its first Ctrl-Z: with one in it, the picture, palette and problems are
+// those of the bytes before it, whatever follows (a command or a text it cuts, a SAUCE
+// record whole or cut short, a comment block). The file's SAUCE record is read as the
+// preview reads it: a record taken ends the file after the Ctrl-Z, and a record is either
+// taken or named, never both.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "preview/rip/inflate.h"
 #include "preview/rip/rip_draw.h"
+#include "preview/sauce.h"
 
 namespace {
 
@@ -67,10 +70,23 @@ void TestOneInput(std::string_view bytes) {
   std::vector<std::string> problems;
   const RipPicture picture = DrawRip(bytes, fonts, kName, problems);
   CheckPicture(picture, bytes, problems);
-  if (bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B') {
-    constexpr size_t kLimit = 1u << 20;
-    const auto unpacked = Gunzip(bytes, kLimit);
-    if (unpacked && unpacked->size() > kLimit) Broken("unpacked past the limit");
+
+  const size_t ctrl_z = bytes.find('\x1A');
+  const ArtFile art = ReadArtFile(bytes);
+  if (art.content != bytes.substr(0, ctrl_z)) Broken("the content does not end at the Ctrl-Z");
+  if (art.sauce && !art.problem.empty()) Broken("a record both taken and named: " + art.problem);
+  if (art.sauce &&
+      (ctrl_z == std::string_view::npos || bytes.size() < 128 || ctrl_z >= bytes.size() - 128 ||
+       bytes.substr(bytes.size() - 128, 7) != "SAUCE00")) {
+    Broken("a record taken that does not end the file after the Ctrl-Z");
+  }
+  if (ctrl_z != std::string_view::npos) {
+    std::vector<std::string> cut_problems;
+    const RipPicture cut = DrawRip(art.content, fonts, kName, cut_problems);
+    if (cut.pixels != picture.pixels || cut.palette != picture.palette) {
+      Broken("bytes after the Ctrl-Z change the picture");
+    }
+    if (cut_problems != problems) Broken("bytes after the Ctrl-Z change the problems");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "catalogue.h"
 #include "gallery.h"
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "png_file.h"
 #include "rip/rip_draw.h"
+#include "sauce.h"
 #include "text_screen.h"
 
 namespace quorvane::preview {
@@ -161,6 +163,10 @@ bool DrawSlot(const Slot& slot, std::string_view bytes, Fonts& fonts,
     problems.push_back(slot.dos_name + ": empty file, nothing to draw");
     return false;
   }
+  if (ArtContent(bytes).empty()) {
+    problems.push_back(slot.dos_name + ": " + std::string(kNothingBeforeCtrlZ));
+    return false;
+  }
   IndexedPicture indexed;
   try {
     RipPicture rip = DrawRip(bytes, fonts.Get(font_problems), slot.dos_name, problems);
@@ -181,6 +187,23 @@ bool DrawSlot(const Slot& slot, std::string_view bytes, Fonts& fonts,
   width = indexed.width;
   height = indexed.height;
   return true;
+}
+
+// A SAUCE record's fields that are not empty, for standard output: title "...", author
+// "...", group "...", date ...; empty when all four are.
+std::string SauceLine(const Sauce& sauce) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"title", &sauce.title},
+      {"author", &sauce.author},
+      {"group", &sauce.group},
+  };
+  std::string line;
+  for (const auto& [name, value] : fields) {
+    if (value->empty()) continue;
+    line += (line.empty() ? "" : ", ") + std::string(name) + " \"" + *value + "\"";
+  }
+  if (!sauce.date.empty()) line += (line.empty() ? "" : ", ") + std::string("date ") + sauce.date;
+  return line;
 }
 
 // Progress on standard error: one line a picture, or one line rewritten on a terminal.
@@ -245,6 +268,10 @@ directory in QUORVANE_DRIVE_X.
 
 ANSI and plain screens are drawn by libansilove (80 columns, the IBM VGA font),
 RIPscrip scenes on the 640x350 EGA screen with the console-data 8x8 font.
+A file is drawn up to its first Ctrl-Z, where a terminal stops. The SAUCE
+record after it (title, author, group, date) is shown under the picture and,
+for files named, printed on standard output; a record that is cut short or
+broken is said on standard error and under the picture.
 
 Exit status: 0 when every picture was made, 1 when a screen could not be drawn
 or a configured file is missing (each said on standard error), 2 when nothing
@@ -334,6 +361,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
   }
 
   Fonts fonts;
+  SlotSauces sauces;
   std::vector<std::string> font_problems;
   bool fonts_said = false;
   Progress progress(streams, total, options.quiet);
@@ -351,6 +379,19 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
         readable =
             ReadScreenFile(files, slot.host_path, slot.dos_name, false, whole, slot.problems);
         bytes = whole;
+      }
+      if (readable && !slot.part) {
+        // A notice is a part of its file: the file's record, if any, is not its own.
+        ArtFile art = ReadArtFile(bytes);
+        if (!art.problem.empty()) slot.problems.push_back(slot.dos_name + ": " + art.problem);
+        if (art.sauce) {
+          std::string line = SauceLine(*art.sauce);
+          if (!bbs_mode && !line.empty()) {
+            progress.Break();
+            streams.out << slot.dos_name << ": " << line << "\n";
+          }
+          sauces.emplace(&slot, std::move(*art.sauce));
+        }
       }
       std::string picture_bytes;
       if (readable && DrawSlot(slot, bytes, fonts, font_problems, picture_bytes, slot.width,
@@ -378,7 +419,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
   }
   progress.Break();
 
-  std::string page = GalleryHtml(catalogue, source, NowText());
+  std::string page = GalleryHtml(catalogue, source, NowText(), sauces);
   fs_std::path index = out_dir / "index.html";
   if (!WriteWholeFile(index, page, error)) {
     say(error);

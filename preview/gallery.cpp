@@ -1,6 +1,7 @@
 #include "gallery.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quorvane::preview {
 
@@ -46,7 +47,24 @@ const char* StateClass(SlotState state) {
 
 std::string Anchor(size_t index) { return "section-" + std::to_string(index + 1); }
 
-void AppendSlot(std::string& page, const Slot& slot) {
+// The record's fields that are not empty, on a line of their own.
+void AppendSauce(std::string& page, const Sauce& sauce) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"title", &sauce.title},
+      {"author", &sauce.author},
+      {"group", &sauce.group},
+      {"date", &sauce.date},
+  };
+  std::string line;
+  for (const auto& [name, value] : fields) {
+    if (value->empty()) continue;
+    if (!line.empty()) line += " &middot; ";
+    line += std::string(name) + " <b>" + HtmlText(*value) + "</b>";
+  }
+  if (!line.empty()) page += "<br><span class=\"sauce\">" + line + "</span>";
+}
+
+void AppendSlot(std::string& page, const Slot& slot, const SlotSauces& sauces) {
   page += "<figure class=\"";
   page += StateClass(slot.state);
   if ((slot.state == SlotState::kDraw || slot.state == SlotState::kStale) && !slot.made) {
@@ -77,6 +95,8 @@ void AppendSlot(std::string& page, const Slot& slot) {
       page += " &middot; " + std::to_string(slot.width) + "&times;" + std::to_string(slot.height) +
               " pixels";
     }
+    auto sauce = sauces.find(&slot);
+    if (sauce != sauces.end()) AppendSauce(page, sauce->second);
     page += "<br><span class=\"host\">" + HtmlText(slot.host_path) + "</span>";
   }
   if (!slot.note.empty()) page += "<br><span class=\"mark\">" + HtmlText(slot.note) + "</span>";
@@ -151,8 +171,8 @@ std::string LinkTo(std::string_view file_name) {
   return "./" + link;
 }
 
-std::string GalleryHtml(const Catalogue& catalogue, std::string_view source,
-                        std::string_view made) {
+std::string GalleryHtml(const Catalogue& catalogue, std::string_view source, std::string_view made,
+                        const SlotSauces& sauces) {
   size_t pictures = 0;
   for (const Section& section : catalogue.sections) {
     for (const Slot& slot : section.slots) pictures += slot.made ? 1 : 0;
@@ -177,6 +197,7 @@ std::string GalleryHtml(const Catalogue& catalogue, std::string_view source,
       ".mark { color: #fc6; }\n"
       ".missing .blank, .failed .blank, .problems { color: #f88; }\n"
       ".host { color: #888; font-size: 90%; }\n"
+      ".sauce b { color: #fff; font-weight: normal; }\n"
       "</style>\n</head>\n<body>\n";
   page += "<h1>" + HtmlText(title) + "</h1>\n";
   page += "<p>" + std::to_string(pictures) + " pictures of " + HtmlText(source) + ", made " +
@@ -198,7 +219,7 @@ std::string GalleryHtml(const Catalogue& catalogue, std::string_view source,
     const Section& section = catalogue.sections[i];
     page += "<h2 id=\"" + Anchor(i) + "\">" + HtmlText(section.heading) + "</h2>\n";
     if (!section.note.empty()) page += "<p class=\"mark\">" + HtmlText(section.note) + "</p>\n";
-    for (const Slot& slot : section.slots) AppendSlot(page, slot);
+    for (const Slot& slot : section.slots) AppendSlot(page, slot, sauces);
   }
   page += "</body>\n</html>\n";
   return page;

@@ -70,5 +70,45 @@ TEST(GalleryHtmlTest, NamesFromTheBbsAreTextNeverMarkup) {
   EXPECT_NE(page.find("|Z not drawn &lt;yet&gt;"), std::string::npos);
 }
 
+TEST(GalleryHtmlTest, ASauceRecordIsShownUnderItsOwnPictureAsText) {
+  Catalogue catalogue;
+  Section section;
+  section.heading = "Files";
+  for (const char* name : {"A.ANS", "B.ANS"}) {
+    Slot slot;
+    slot.label = name;
+    slot.dos_name = name;
+    slot.host_path = std::string("/art/") + name;
+    slot.file_size = 4242;
+    slot.file_time = "2026-12-22 10:47:12";
+    slot.picture = std::string(name) + ".png";
+    slot.made = true;
+    slot.width = 640;
+    slot.height = 32;
+    section.slots.push_back(slot);
+  }
+  catalogue.sections.push_back(section);
+  const Slot& b = catalogue.sections[0].slots[1];
+  SlotSauces sauces;
+  sauces[&b] = Sauce{"Lost <Destiny>", "Andrew \"Nice\"", "", "1994-05-07"};
+
+  std::string page = GalleryHtml(catalogue, "the files named", "2026-12-22 10:47:13", sauces);
+  size_t a_at = page.find("src=\"./A.ANS.png\"");
+  size_t b_at = page.find("src=\"./B.ANS.png\"");
+  ASSERT_NE(a_at, std::string::npos);
+  ASSERT_NE(b_at, std::string::npos);
+  std::string a_caption = page.substr(a_at, page.find("</figure>", a_at) - a_at);
+  std::string b_caption = page.substr(b_at, page.find("</figure>", b_at) - b_at);
+  EXPECT_EQ(a_caption.find("sauce"), std::string::npos) << a_caption;
+  // Beside the name, size and time, the fields that are not empty.
+  EXPECT_NE(b_caption.find("4242 bytes &middot; 2026-12-22 10:47:12"), std::string::npos);
+  EXPECT_NE(b_caption.find("<span class=\"sauce\">title <b>Lost &lt;Destiny&gt;</b> &middot; "
+                           "author <b>Andrew &quot;Nice&quot;</b> &middot; date "
+                           "<b>1994-05-07</b></span>"),
+            std::string::npos)
+      << b_caption;
+  EXPECT_EQ(b_caption.find("group"), std::string::npos) << b_caption;
+}
+
 }  // namespace
 }  // namespace quorvane::preview

@@ -298,6 +298,81 @@ TEST(NamedFilesTest, EachFileIsOnePictureNamedAfterIt) {
   EXPECT_EQ(rip.height, 350);
 }
 
+// A SAUCE record: "SAUCE00", title (35 bytes), author and group (20 each), date (8), padded
+// with spaces, the other 38 bytes zero (no comment lines).
+std::string SauceRecord(const std::string& title, const std::string& author,
+                        const std::string& group, const std::string& date) {
+  std::string record = "SAUCE00";
+  for (const auto& [text, width] : {std::pair{title, 35}, {author, 20}, {group, 20}, {date, 8}}) {
+    record += text + std::string(static_cast<size_t>(width) - text.size(), ' ');
+  }
+  record.resize(128, '\0');
+  return record;
+}
+
+TEST(NamedFilesTest, AFileIsDrawnUpToItsFirstCtrlZAndItsSauceRecordShownBesideIt) {
+  BbsDir dir;
+  const std::string record =
+      SauceRecord("Lost <Destiny>", "Andrew Nice", "ACiD Productions", "19940507");
+  struct Screen {
+    const char* extension;
+    std::string content;
+  };
+  const Screen screens[] = {
+      {"ANS", Bytes("{ESC}[1;33mLost Destiny{0D}{0A}{ESC}[0mby Andrew{0D}{0A}")},
+      {"BBS", "Lost Destiny\r\nby Andrew\r\n"},
+      {"RIP", "!|*|S010C|B00000A0A|c0F|@1414Lost Destiny\r\nby Andrew\r\n"},
+  };
+  // Each screen alone, with a record after its Ctrl-Z (and a form feed and a line for DOS's
+  // TYPE before the record), and with a record cut short.
+  std::vector<std::string> arguments;
+  for (const Screen& screen : screens) {
+    const std::string ext = screen.extension;
+    dir.Write("BARE." + ext, screen.content);
+    dir.Write("REC." + ext, screen.content + "\x1A\x0CTwo words\r\n" + record);
+    dir.Write("CUT." + ext, screen.content + "\x1A" + record.substr(0, 60));
+    for (const char* name : {"BARE.", "REC.", "CUT."}) arguments.push_back(dir.Path(name + ext));
+  }
+  arguments.insert(arguments.end(), {"-o", dir.Path("out"), "-q"});
+  Outcome outcome = Preview(arguments);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+
+  std::string expected_out;
+  std::string page = dir.Read("out/index.html");
+  auto caption = [&page](const std::string& picture) {
+    size_t at = page.find("src=\"./" + picture + "\"");
+    return at == std::string::npos ? "" : page.substr(at, page.find("</figure>", at) - at);
+  };
+  for (const Screen& screen : screens) {
+    const std::string ext = screen.extension;
+    SCOPED_TRACE(ext);
+    const std::string bare = dir.Read("out/BARE." + ext + ".png");
+    ASSERT_FALSE(bare.empty());
+    EXPECT_TRUE(dir.Read("out/REC." + ext + ".png") == bare);
+    EXPECT_TRUE(dir.Read("out/CUT." + ext + ".png") == bare);
+    expected_out += dir.Path("REC." + ext) +
+                    ": title \"Lost <Destiny>\", author \"Andrew Nice\", group \"ACiD "
+                    "Productions\", date 1994-05-07\n";
+    EXPECT_NE(caption("REC." + ext + ".png")
+                  .find("title <b>Lost &lt;Destiny&gt;</b> &middot; author <b>Andrew Nice</b> "
+                        "&middot; group <b>ACiD Productions</b> &middot; date <b>1994-05-07</b>"),
+              std::string::npos)
+        << caption("REC." + ext + ".png");
+    // The record cut short: named once on standard error and under its picture.
+    const std::string said = dir.Path("CUT." + ext) +
+                             ": ends 60 bytes into a SAUCE record of 128: the record is cut "
+                             "short and ignored";
+    size_t first = outcome.err.find(said);
+    EXPECT_NE(first, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(said, first + 1), std::string::npos) << outcome.err;
+    EXPECT_NE(caption("CUT." + ext + ".png").find(said), std::string::npos);
+    EXPECT_EQ(caption("CUT." + ext + ".png").find("sauce"), std::string::npos);
+    EXPECT_EQ(caption("BARE." + ext + ".png").find("sauce"), std::string::npos);
+  }
+  expected_out += "Gallery: " + dir.Path("out/index.html") + " (9 pictures)\n";
+  EXPECT_EQ(outcome.out, expected_out);
+}
+
 TEST(BadInputTest, EachFaultIsSaidAndEndsWithItsStatus) {
   BbsDir dir;
   dir.MakeDir("SCREENS");

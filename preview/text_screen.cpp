@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "png_file.h"
+#include "sauce.h"
 
 namespace quorvane::preview {
 
@@ -110,6 +111,13 @@ bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& 
   std::string prefix(name);
   if (bytes.empty()) {
     problems.push_back(prefix + ": empty file, nothing to draw");
+    return false;
+  }
+  // libansilove stops at a Ctrl-Z itself, but not inside a control sequence: it is handed
+  // the content alone.
+  bytes = ArtContent(bytes);
+  if (bytes.empty()) {
+    problems.push_back(prefix + ": " + std::string(kNothingBeforeCtrlZ));
     return false;
   }
   size_t length = DrawableLength(bytes);

@@ -25,9 +25,9 @@ struct TextPicture {
   int height = 0;
 };
 
-// Draws `bytes` (the file `name`). Returns false when no picture could be made; every
-// part left undrawn, and the reason for a missing picture, is added to `problems` as a
-// line starting with `name`.
+// Draws `bytes` (the file `name`) up to its first Ctrl-Z, where a terminal stops. Returns
+// false when no picture could be made; every part left undrawn, and the reason for a
+// missing picture, is added to `problems` as a line starting with `name`.
 bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& picture,
                     std::vector<std::string>& problems);
 

@@ -140,6 +140,39 @@ TEST(DrawTextScreenTest, BrokenFilesDrawWhatTheyCanAndSayWhatNot) {
   }
 }
 
+TEST(DrawTextScreenTest, TheScreenEndsAtItsFirstCtrlZ) {
+  const std::string sauce = "SAUCE00Lost Destiny" + std::string(109, ' ');
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string after;  // from the Ctrl-Z on
+  };
+  const Case cases[] = {
+      {"at the very end", Bytes("A{0D}{0A}B"), Bytes("{1A}")},
+      {"before a SAUCE record", Bytes("A{0D}{0A}B"), Bytes("{1A}") + sauce},
+      {"before a clear screen and more rows", Bytes("A{0D}{0A}B"),
+       Bytes("{1A}{0C}{ESC}[2J{0D}{0A}{0D}{0A}{0D}{0A}DOS text")},
+      // libansilove reads a Ctrl-Z inside a sequence as part of it and draws on.
+      {"inside a control sequence", Bytes("A{ESC}[1;"), Bytes("{1A}33mB{0D}{0A}{0D}{0A}C")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> cut_problems, whole_problems;
+    TextPicture cut, whole;
+    ASSERT_TRUE(DrawTextScreen(c.content, "art.ans", cut, cut_problems));
+    ASSERT_TRUE(DrawTextScreen(c.content + c.after, "art.ans", whole, whole_problems));
+    EXPECT_TRUE(whole.png == cut.png);
+    EXPECT_EQ(whole.height, cut.height);
+    EXPECT_EQ(whole_problems, cut_problems);
+  }
+  std::vector<std::string> problems;
+  TextPicture text;
+  EXPECT_FALSE(DrawTextScreen(Bytes("{1A}A{0D}{0A}"), "z.ans", text, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0],
+            "z.ans: nothing to draw: the file starts with a Ctrl-Z (1Ah), where its content ends");
+}
+
 TEST(PngTest, APalettePictureReadsBackWithItsColours) {
   IndexedPicture picture;
   picture.width = 3;

@@ -42,6 +42,9 @@ void Scene::Problem(const std::string& key, int line, const std::string& what) {
 
 void Scene::Run(std::string_view bytes) {
   Reset();
+  // A file ends at its first Ctrl-Z: what follows (a SAUCE record, a line for DOS's TYPE)
+  // is never drawn, and a command the Ctrl-Z cuts ends there.
+  bytes = bytes.substr(0, bytes.find('\x1A'));
   size_t at = 0;
   while (at < bytes.size()) {
     if (rip_on_ && bytes[at] == '!' && at + 1 < bytes.size() && bytes[at + 1] == '|') {

@@ -57,8 +57,9 @@ class RipFonts {
   std::array<StrokedFont, 10> stroked{};  // fonts 1-10 (index 0 is font 1)
 };
 
-// Draws one file's bytes. `problems` receives one line per thing not drawn ("<name>:<line>: ..."),
-// each unknown command named once per file; never throws for bad input; bounded time and memory.
+// Draws one file's bytes, up to its first Ctrl-Z (0x1A), where a RIPscrip file ends.
+// `problems` receives one line per thing not drawn ("<name>:<line>: ..."), each unknown
+// command named once per file; never throws for bad input; bounded time and memory.
 RipPicture DrawRip(std::string_view bytes, const RipFonts& fonts, std::string_view name,
                    std::vector<std::string>& problems);
 

@@ -91,6 +91,67 @@ TEST(RipReading, ASceneGoesOnAfterTheEndOfSceneMarker) {
   EXPECT_TRUE(d.problems.empty());
 }
 
+// A SAUCE record as art packs add it after a file's Ctrl-Z: "SAUCE00", the title (35 bytes),
+// author and group (20 each) and date (8), padded with spaces, the number of comment lines
+// at byte 104, the rest zero.
+std::string SauceRecord(int comment_lines) {
+  std::string record = "SAUCE00";
+  for (const auto& [text, width] : {std::pair<std::string, size_t>{"Lost Destiny", 35},
+                                    {"Andrew Nice", 20},
+                                    {"ACiD Productions", 20},
+                                    {"19940507", 8}}) {
+    record += text + std::string(width - text.size(), ' ');
+  }
+  record.resize(128, '\0');
+  record[104] = static_cast<char>(comment_lines);
+  return record;
+}
+
+TEST(RipReading, AFileEndsAtItsFirstCtrlZ) {
+  const std::string scene = "!|*|S010C|B00000A0A|c0F|@1414Scene\r\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string after;  // from the Ctrl-Z on
+  } cases[] = {
+      {"inside a command", "!|c0F|L0000",
+       "\x1A"
+       "1010\r\n"},
+      {"inside a text", "!|c0F|@0A0AHel",
+       "\x1A"
+       "lo\r\n"},
+      {"inside a plain line, a form feed after it", scene + "Two",
+       "\x1A\x0C"
+       "words\r\n"},
+      {"at the very end", scene, "\x1A"},
+      {"before a SAUCE record", scene, "\x1A" + SauceRecord(0)},
+      {"before a SAUCE record cut short", scene, "\x1A" + SauceRecord(0).substr(0, 60)},
+      {"before a comment block shorter than its record claims", scene,
+       "\x1A"
+       "COMNT" +
+           std::string(64, 'c') + SauceRecord(3)},
+      {"before a line for DOS's TYPE and more commands", scene,
+       "\x1A\r\nSee you!\r\n!|*|S010E|B00000A0A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawn cut = Draw(c.content);
+    const Drawn whole = Draw(c.content + c.after);
+    EXPECT_TRUE(Same(whole.picture, cut.picture));
+    EXPECT_EQ(whole.picture.palette, cut.picture.palette);
+    EXPECT_EQ(whole.problems, cut.problems);
+    // What follows the Ctrl-Z would have drawn something.
+    if (c.after.size() > 1) {
+      EXPECT_FALSE(Same(Draw(c.content + c.after.substr(1)).picture, cut.picture));
+    }
+  }
+  // A command the Ctrl-Z cuts is a command cut short; a text, the text before it.
+  const Drawn command = Draw(cases[0].content + cases[0].after);
+  ASSERT_EQ(command.problems.size(), 1u);
+  EXPECT_NE(command.problems[0].find("cut short"), std::string::npos) << command.problems[0];
+  EXPECT_EQ(TextMismatch(Draw(cases[1].content + cases[1].after).picture, 10, 10, "Hel", 15), "");
+}
+
 TEST(RipReading, CommandsStartOnlyAtALineStartOrAfterCtrlAOrCtrlB) {
   // "!|" in the middle of a line is text for the text window, not a command.
   const Drawn mid = Draw("x!|S010C|B00000A0A\r\n");

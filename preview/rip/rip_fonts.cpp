@@ -1,11 +1,13 @@
-// Reading the fonts: PSF1 console fonts (gzip) and Hershey fonts (.jhf).
+// Reading the fonts: PSF1 console fonts (gzip, unpacked by zlib) and Hershey fonts (.jhf).
+#include <zlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <sstream>
 
-#include "inflate.h"
 #include "rip_draw.h"
 
 namespace quorvane::preview {
@@ -20,6 +22,35 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes;
 }
 
+// The bytes a gzip file holds (all its members, one after the other), or nothing when the
+// data are not gzip, are cut short, fail their check or unpack to more than `limit` bytes.
+std::optional<std::string> Gunzip(std::string_view packed, size_t limit) {
+  if (packed.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
+  z_stream stream{};
+  // 16 + MAX_WBITS: gzip framing, whose header is read and whose CRC and length are checked.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  stream.avail_in = static_cast<uInt>(packed.size());
+  std::string bytes;
+  char chunk[16384];
+  int status = Z_OK;
+  while (bytes.size() <= limit) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    status = inflate(&stream, Z_NO_FLUSH);
+    bytes.append(chunk, sizeof chunk - stream.avail_out);
+    if (status == Z_STREAM_END) {
+      if (stream.avail_in == 0) break;
+      status = inflateReset(&stream);  // another member follows
+    }
+    // Z_BUF_ERROR: the data end before the member does.
+    if (status != Z_OK) break;
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || bytes.size() > limit) return std::nullopt;
+  return bytes;
+}
+
 // A PSF1 font of 256 or 512 glyphs `height` rows high (the first 256 are kept), or nothing
 // with the reason in `why`.
 std::optional<BitmapFont> ReadPsf1(const std::string& path, int height, std::string& why) {
@@ -30,7 +61,10 @@ std::optional<BitmapFont> ReadPsf1(const std::string& path, int height, std::str
   }
   const std::optional<std::string> bytes = Gunzip(*packed, 1u << 20);
   if (!bytes) {
-    why = "is not a gzip file";
+    why = packed->rfind("\x1F\x8B", 0) != 0
+              ? "is not a gzip file"
+              : "is a gzip file that cannot be unpacked (cut short, failing its check, or "
+                "more than 1 MiB)";
     return std::nullopt;
   }
   const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
