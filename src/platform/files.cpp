@@ -213,12 +213,17 @@ struct Resolved {
   bool regular = false;
 };
 
+// What a path names: a file, or (every component a folder) a folder.
+enum class Target { kFile, kFolder };
+
 // `reached`, when given, is left holding the host path of the component being looked up
 // when resolution ended, so that a failure can still say where the path led.
 Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
-                 const std::string& dos_path, std::string* reached = nullptr) {
+                 const std::string& dos_path, std::string* reached = nullptr,
+                 Target target = Target::kFile) {
+  const UncShares unc = os::HasUncShares() ? UncShares::kYes : UncShares::kNo;
   const DosPath path =
-      ParseDosPath(dos_path, os::HasUncShares() ? UncShares::kYes : UncShares::kNo);
+      target == Target::kFile ? ParseDosPath(dos_path, unc) : ParseDosFolder(dos_path, unc);
   std::string dir;
   switch (path.start) {
     case DosPath::Start::kDrive: {
@@ -241,7 +246,7 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
 
   for (size_t i = 0; i < path.components.size(); ++i) {
     const std::string& component = path.components[i];
-    const bool last = i + 1 == path.components.size();
+    const bool last = target == Target::kFile && i + 1 == path.components.size();
     if (component == "." || component == "..") {
       dir = Join(dir, component);
       continue;
@@ -266,7 +271,8 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
     if (info.kind == os::FileKind::kDirectory) FailOther(host + " is a directory, not a file");
     return Resolved{host, true, info.kind == os::FileKind::kRegular};
   }
-  FailOther("bad file name " + dos_path);  // not reached: the last component returns
+  // A file's last component returns above: this is a folder, found.
+  return Resolved{dir, true, false};
 }
 
 // Fails when the existing file at `host_path` may not be written: a directory or anything
@@ -337,6 +343,10 @@ std::string FileSystem::ResolveExisting(const std::string& dos_path) {
 
 std::string FileSystem::ResolveForWrite(const std::string& dos_path) {
   return Resolve(working_dir_, drives_, dos_path).host_path;
+}
+
+std::string FileSystem::ResolveFolder(const std::string& dos_folder) {
+  return Resolve(working_dir_, drives_, dos_folder, nullptr, Target::kFolder).host_path;
 }
 
 bool FileSystem::Exists(const std::string& dos_path) {

@@ -89,6 +89,13 @@ class FileSystem {
   // directory. Throws kOther for a missing directory, a bad name or a directory.
   std::string ResolveForWrite(const std::string& dos_path);
 
+  // Host path of the existing folder that `dos_folder` names, the text of a folder as
+  // dos_path.h's ParseDosFolder takes it ("SCREENS\", "C:\BBS", "C:"; the empty text is
+  // the working directory), resolved as the folders on the way to a file are. Throws kOther
+  // for a bad name, and for a folder on the way, or the folder itself, that is missing or
+  // not a folder.
+  std::string ResolveFolder(const std::string& dos_folder);
+
   // Whether `dos_path` names an existing regular file (no failure for a missing one;
   // kOther for a missing directory, a bad name, or an entry that is not a regular file).
   bool Exists(const std::string& dos_path);

@@ -714,5 +714,35 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
   EXPECT_EQ(Outcome([&] { SmallRun(fs); }), "ok");
 }
 
+// ---- host paths and folders ----
+
+TEST_F(PathTest, ResolvesDosFoldersToHostFolders) {
+  static const struct {
+    const char* name;
+    std::string_view folder;
+    const char* expected;  // a host path, or the kind of failure
+  } cases[] = {
+      {"empty: the working directory", ""sv, "<r>/wd"},
+      {"with its separator, in another case", "screens\\"sv, "<r>/wd/Screens"},
+      {"without a separator", "SCREENS"sv, "<r>/wd/Screens"},
+      {"drive alone", "C:"sv, "<r>/drive"},
+      {"drive folder with a trailing slash", "e:"sv, "<r>/drive"},
+      {"folder on a drive", "c:\\DATA\\"sv, "<r>/drive/Data"},
+      {"from the root", "\\<R>\\WD\\screens"sv, "<r>/wd/Screens"},
+      {"dot and dot-dot kept for the system", ".\\screens\\..\\"sv, "<r>/wd/./Screens/.."},
+      {"missing folder", "nodir\\"sv, "kOther"},
+      {"missing folder on the way", "nodir\\screens\\"sv, "kOther"},
+      {"a file", "a.txt"sv, "kOther"},
+      {"a file with a separator", "screens\\last.ans\\"sv, "kOther"},
+      {"NUL byte", "scr\0eens"sv, "kOther"},
+  };
+  FileSystem fs(wd_, Drives());
+  for (const auto& c : cases) {
+    std::string host;
+    std::string outcome = Outcome([&] { host = fs.ResolveFolder(Expand(c.folder)); });
+    EXPECT_EQ(outcome == "ok" ? host : outcome, Expand(c.expected)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::test
