@@ -1,23 +1,17 @@
 #include "catalogue.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <ctime>
-#include <filesystem>
-#include <map>
+#include <cstdio>
 #include <set>
-#include <system_error>
 
 #include "common/texts.h"
+#include "inputs/run_plan.h"
 #include "notice_split.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
 namespace quorvane::preview {
-
-namespace fs_std = std::filesystem;
 
 namespace {
 
@@ -26,6 +20,13 @@ constexpr std::array<std::string_view, 3> kRenderingNames = {"ANSI", "plain", "R
 // Template folders are searched this deep and for this many files at most.
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
+
+std::string_view RenderingName(Rendering rendering) {
+  for (size_t i = 0; i < std::size(kRenderings); ++i) {
+    if (kRenderings[i] == rendering) return kRenderingNames[i];
+  }
+  return {};
+}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -54,65 +55,94 @@ std::string FolderPart(std::string_view dos_path) {
   return {};
 }
 
-// The host folder that a DOS folder part names, found as the program finds it (drive
-// mapping, letter case). Throws RunFailure when it is not there.
-std::string HostFolder(FileSystem& fs, const std::string& folder_part) {
-  // The program resolves files, not folders: resolve a name inside the folder (the
-  // working directory for an empty folder part).
-  std::string probe = fs.ResolveForWrite(folder_part + ".quorvane-preview-probe");
-  return fs_std::path(probe).parent_path().string();
+// The folder of a host path as the resolver writes them, components joined with "/".
+std::string HostParent(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return host_path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Whether the canonical path `path` is `folder` or lies below it.
+bool Below(std::string_view path, std::string_view folder) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
 // The file's size and time of change, shown under its picture.
 void AddFileFacts(Slot& slot) {
-  struct stat st;
-  if (::stat(slot.host_path.c_str(), &st) != 0) return;
-  slot.file_size = static_cast<std::uintmax_t>(st.st_size);
-  std::tm local{};
-  time_t when = st.st_mtime;
-  if (localtime_r(&when, &local) == nullptr) return;
-  char text[32];
-  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) > 0) slot.file_time = text;
+  try {
+    HostPathFacts facts = InspectHostPath(slot.host_path);
+    if (facts.kind == HostKind::kMissing) return;
+    slot.file_size = facts.size;
+    slot.file_time = TimeText(facts.modified);
+  } catch (const RunFailure& failure) {
+    slot.problems.push_back(slot.dos_name + ": " + failure.what());
+  }
 }
 
-// Whether `dos_path` names an existing file; `host_path` is then set. A lookup that fails
-// in another way (a missing folder) gives false with `failure` set.
+// Looks `dos_path` up, resolving it once: true with `host_path` set when it names a regular
+// file. False with `failure` empty when there is no such file, and with `failure` set when
+// the path cannot lead to a file (a missing folder) or leads to something else (a folder,
+// a FIFO), which is not drawn.
 bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
             std::string& failure) {
   try {
-    if (!fs.Exists(dos_path)) {
-      // Something that is not a regular file (a folder, a FIFO) is not drawn.
-      std::string host = fs.ResolveForWrite(dos_path);
-      std::error_code ec;
-      if (fs_std::exists(host, ec)) failure = host + " is not a regular file";
-      return false;
+    PathFacts facts = fs.Inspect(dos_path);
+    switch (facts.kind) {
+      case PathFacts::Kind::kRegular:
+        host_path = facts.host_path;
+        return true;
+      case PathFacts::Kind::kMissing:
+        return false;
+      case PathFacts::Kind::kOther:
+        failure = facts.host_path + " is not a regular file";
+        return false;
+      case PathFacts::Kind::kNoFolder:
+      case PathFacts::Kind::kUnresolved:
+        failure = facts.detail;
+        return false;
     }
-    host_path = fs.ResolveExisting(dos_path);
-    return true;
   } catch (const RunFailure& failure_found) {
     failure = failure_found.what();
-    return false;
   }
+  return false;
 }
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
-// One bulletin in its three renderings.
-void AddBulletin(FileSystem& fs, Catalogue& catalogue, std::string heading,
-                 const std::string& screen_dir, const std::string& base,
-                 const std::array<const std::string*, 3>& flags,
-                 const std::array<std::string_view, 3>& flag_names) {
+// Every file a run can write or append to: the plan of a run for a new user who dropped
+// carrier, with every rendering of both bulletins switched on. Which of them the
+// configuration has switched on is read from the steps' switch lines.
+RunPlan EveryFileARunWrites(const BulletinConfig& config) {
+  BulletinConfig all_on = config;
+  for (const ConfigLine& line : ConfigLines()) {
+    if (line.kind == ConfigKind::kSwitch && line.bulletin) all_on.*line.field = "YES";
+  }
+  LogScanResult scan;
+  scan.FoundAny = true;
+  scan.NewUserFlag = true;
+  scan.DropCarrierFlag = true;
+  return PlanRun(all_on, CallerInfo{}, scan);
+}
+
+// One bulletin in its three renderings: the plan's screens of the bulletin, each on or off
+// by its switch.
+void AddBulletin(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& config,
+                 const RunPlan& plan, Bulletin bulletin, std::string heading) {
   Section section;
   section.heading = std::move(heading);
-  for (size_t i = 0; i < 3; ++i) {
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::kReplaceScreen || step.config_line->bulletin != bulletin) continue;
+    const ConfigLine& switch_line = *step.config_line;
+    const std::string& value = ValueOf(config, switch_line);
     Slot slot;
-    slot.label = std::string(kRenderingNames[i]);
-    slot.dos_name = ScreenPath(screen_dir, base, kRenderings[i]);
-    slot.rendering = kRenderings[i];
-    bool on = IsOn(*flags[i]);
+    slot.label = std::string(RenderingName(*step.rendering));
+    slot.dos_name = step.path;
+    slot.rendering = *step.rendering;
+    bool on = IsOn(value);
     std::string failure;
     bool there = LookUp(fs, slot.dos_name, slot.host_path, failure);
-    std::string flag_text = std::string(flag_names[i]) + " is " + Quoted(*flags[i]);
+    std::string flag_text = std::string(switch_line.name) + " is " + Quoted(value);
     if (!failure.empty()) {
       slot.state = SlotState::kMissing;
       slot.note = failure;
@@ -133,22 +163,38 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, std::string heading,
     }
     section.slots.push_back(std::move(slot));
   }
+  if (section.slots.empty()) {
+    // A run writes none of the bulletin's screens: its base name is NONE.
+    const ConfigLine& base_name = BaseNameLine(bulletin);
+    section.note =
+        "not written: " + std::string(base_name.name) + " is " + Quoted(ValueOf(config, base_name));
+  }
   catalogue.sections.push_back(std::move(section));
 }
 
 // The notices of both notification files, newest first.
-void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& config,
+void AddNotices(FileSystem& fs, Catalogue& catalogue, const RunPlan& plan,
                 const CatalogueOptions& options) {
   Section section;
   section.heading = "Notices";
+  // Each event appends to the same files: each file once, in the order of its first append.
+  std::vector<const PlanStep*> files;
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::kAppendNotice) continue;
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const PlanStep* known) { return known->path == step.path; })) {
+      files.push_back(&step);
+    }
+  }
   std::vector<std::string> notes;
-  for (size_t i = 0; i < 2; ++i) {
+  for (const PlanStep* file : files) {
+    const std::string name(RenderingName(*file->rendering));
     Slot file_slot;
-    file_slot.dos_name = ScreenPath(config.ScreenDir, config.NotifyBaseName, kRenderings[i]);
-    file_slot.rendering = kRenderings[i];
+    file_slot.dos_name = file->path;
+    file_slot.rendering = *file->rendering;
     std::string failure;
     if (!LookUp(fs, file_slot.dos_name, file_slot.host_path, failure)) {
-      file_slot.label = std::string(kRenderingNames[i]) + " notices";
+      file_slot.label = name + " notices";
       file_slot.state = failure.empty() ? SlotState::kNotWritten : SlotState::kMissing;
       file_slot.note =
           failure.empty() ? "not written yet: no new user or dropped carrier so far" : failure;
@@ -163,7 +209,7 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& conf
     auto bytes = std::make_shared<std::string>();
     std::vector<std::string> problems;
     if (!ReadScreenFile(fs, file_slot.host_path, file_slot.dos_name, true, *bytes, problems)) {
-      file_slot.label = std::string(kRenderingNames[i]) + " notices";
+      file_slot.label = name + " notices";
       file_slot.state = SlotState::kMissing;
       file_slot.note = problems.empty() ? "cannot be read" : problems.front();
       catalogue.problems.insert(catalogue.problems.end(), problems.begin(), problems.end());
@@ -174,7 +220,7 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& conf
     catalogue.problems.insert(catalogue.problems.end(), problems.begin(), problems.end());
     std::vector<NoticeSpan> notices = SplitNotices(*bytes);
     if (notices.empty()) {
-      file_slot.label = std::string(kRenderingNames[i]) + " notices";
+      file_slot.label = name + " notices";
       file_slot.state = SlotState::kNotWritten;
       file_slot.note = "holds no notice";
       section.slots.push_back(std::move(file_slot));
@@ -188,8 +234,8 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& conf
     }
     for (size_t index : shown) {
       Slot slot = file_slot;
-      slot.label = std::string(kRenderingNames[i]) + " notice " + std::to_string(index + 1) +
-                   " of " + std::to_string(notices.size());
+      slot.label =
+          name + " notice " + std::to_string(index + 1) + " of " + std::to_string(notices.size());
       if (index + 1 == notices.size()) slot.label += " (newest)";
       if (!notices[index].paused) slot.note = "has no @MORE@ pause: cut short?";
       slot.file_bytes = bytes;
@@ -223,8 +269,9 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   std::string folder_part = FolderPart(config.ScreenDir);
   std::string prefix = LowerCase(std::string_view(config.ScreenDir).substr(folder_part.size()));
   std::string folder;
+  std::vector<HostFolderEntry> entries;
   try {
-    folder = HostFolder(fs, folder_part);
+    folder = fs.ResolveFolder(folder_part);
   } catch (const RunFailure& failure) {
     section.note =
         "ScreenDir " + Quoted(config.ScreenDir) + " cannot be searched: " + failure.what();
@@ -233,16 +280,23 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     catalogue.sections.push_back(std::move(section));
     return;
   }
+  try {
+    entries = ListHostFolder(folder);
+  } catch (const RunFailure& failure) {
+    section.note = "ScreenDir " + Quoted(config.ScreenDir) + " (" + folder +
+                   ") cannot be listed: " + failure.what();
+    catalogue.problems.push_back(section.note);
+    catalogue.failed = true;
+  }
   struct Found {
     std::string digits;
     int extension;
     std::string name;
   };
   std::vector<Found> found;
-  std::error_code ec;
-  for (fs_std::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::string name = it->path().filename().string();
+  for (const HostFolderEntry& entry : entries) {
+    if (entry.kind != HostKind::kFile) continue;
+    const std::string& name = entry.name;
     if (name.size() <= prefix.size() || LowerCase(name.substr(0, prefix.size())) != prefix) {
       continue;
     }
@@ -252,12 +306,6 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     std::string digits = rest.substr(0, rest.size() - Extension(kRenderings[extension]).size());
     if (!AllDigits(digits)) continue;
     found.push_back({digits, extension, name});
-  }
-  if (ec) {
-    section.note = "ScreenDir " + Quoted(config.ScreenDir) + " (" + folder +
-                   ") cannot be listed: " + ec.message();
-    catalogue.problems.push_back(section.note);
-    catalogue.failed = true;
   }
   // By user number, then ANSI, plain, RIP.
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -271,7 +319,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     Slot slot;
     slot.label = "user " + file.digits + ", " + std::string(kRenderingNames[file.extension]);
     slot.dos_name = config.ScreenDir + file.name.substr(prefix.size());
-    slot.host_path = (fs_std::path(folder) / file.name).string();
+    slot.host_path = HostPathIn(folder, file.name);
     slot.rendering = kRenderings[file.extension];
     AddFileFacts(slot);
     section.slots.push_back(std::move(slot));
@@ -282,46 +330,66 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   catalogue.sections.push_back(std::move(section));
 }
 
-// Whether `path` is `folder` or lies below it.
-bool Below(const fs_std::path& path, const fs_std::path& folder) {
-  if (folder.empty()) return false;
-  auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return end == folder.end();
+// The walk through one templates' folder for the screens no configured entry names.
+struct TemplateWalk {
+  std::string out_dir;          // canonical; never searched
+  std::string screen_folder;    // canonical; never searched below the top
+  std::set<std::string>& seen;  // canonical paths of the files listed already
+  std::vector<std::pair<std::string, std::string>> found;  // path below the top, host path
+  bool full = false;                                       // kTemplateFiles found: the walk stops
+  std::vector<std::string> unlisted;                       // folders that cannot be listed, and why
+};
+
+// Walks `folder`, whose entries lie `depth` folders below the top (0 at the top), and the
+// folders in it, not those reached through a link, in the order the system lists them.
+void WalkTemplates(TemplateWalk& walk, const std::string& folder, const std::string& below,
+                   int depth) {
+  std::vector<HostFolderEntry> entries;
+  try {
+    entries = ListHostFolder(folder);
+  } catch (const RunFailure& failure) {
+    walk.unlisted.push_back(failure.what());
+    return;
+  }
+  for (const HostFolderEntry& entry : entries) {
+    const std::string path = HostPathIn(folder, entry.name);
+    const std::string relative = below.empty() ? entry.name : below + "/" + entry.name;
+    if (entry.kind == HostKind::kFolder) {
+      if (entry.link || depth + 1 >= kTemplateDepth) continue;
+      const std::string canonical = CanonicalHostPath(path);
+      if (Below(canonical, walk.out_dir) || Below(canonical, walk.screen_folder)) continue;
+      WalkTemplates(walk, path, relative, depth + 1);
+      if (walk.full) return;
+      continue;
+    }
+    if (entry.kind != HostKind::kFile || ExtensionIndex(entry.name) < 0) continue;
+    const std::string canonical = CanonicalHostPath(path);
+    if (walk.seen.count(canonical) > 0 || Below(canonical, walk.out_dir)) continue;
+    if (walk.found.size() >= kTemplateFiles) {
+      walk.full = true;
+      return;
+    }
+    walk.seen.insert(canonical);
+    walk.found.emplace_back(relative, path);
+  }
 }
 
-fs_std::path Canonical(const std::string& path) {
-  std::error_code ec;
-  fs_std::path canonical = fs_std::weakly_canonical(path, ec);
-  return ec ? fs_std::path(path).lexically_normal() : canonical;
-}
-
-// The six configured templates, then every other .ans, .bbs and .rip file in their folders.
+// The configured templates (the plan's, in the order of their lines), then every other
+// .ans, .bbs and .rip file in their folders.
 void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& config,
-                  const CatalogueOptions& options, const std::set<fs_std::path>& listed) {
+                  const RunPlan& plan, const CatalogueOptions& options,
+                  const std::set<std::string>& listed) {
   Section section;
   section.heading = "Templates";
-  struct Entry {
-    const std::string* value;
-    std::string_view name;
-    int line;
-    Rendering rendering;
-  };
-  const Entry entries[] = {
-      {&config.WelcomeAnsiTemplate, "WelcomeAnsiTemplate", 10, Rendering::kAnsi},
-      {&config.WelcomeAsciiTemplate, "WelcomeAsciiTemplate", 11, Rendering::kAscii},
-      {&config.WelcomeRipTemplate, "WelcomeRipTemplate", 12, Rendering::kRip},
-      {&config.DropAnsiTemplate, "DropAnsiTemplate", 13, Rendering::kAnsi},
-      {&config.DropAsciiTemplate, "DropAsciiTemplate", 14, Rendering::kAscii},
-      {&config.DropRipTemplate, "DropRipTemplate", 15, Rendering::kRip},
-  };
-  std::set<fs_std::path> seen = listed;
+  std::set<std::string> seen = listed;
   std::vector<std::pair<std::string, std::string>> folders;  // DOS folder part, host folder
-  for (const Entry& entry : entries) {
-    if (IsNone(*entry.value)) continue;
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::kAppendTemplate) continue;
+    const ConfigLine& entry = *step.config_line;
     Slot slot;
     slot.label = std::string(entry.name) + " (line " + std::to_string(entry.line) + ")";
-    slot.dos_name = *entry.value;
-    slot.rendering = entry.rendering;
+    slot.dos_name = step.template_path;
+    slot.rendering = *step.rendering;
     std::string failure;
     if (!LookUp(fs, slot.dos_name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;
@@ -332,10 +400,10 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
       section.slots.push_back(std::move(slot));
       continue;
     }
-    seen.insert(Canonical(slot.host_path));
-    std::string folder = fs_std::path(slot.host_path).parent_path().string();
+    seen.insert(CanonicalHostPath(slot.host_path));
+    std::string folder = HostParent(slot.host_path);
     if (std::none_of(folders.begin(), folders.end(), [&](const auto& known) {
-          return Canonical(known.second) == Canonical(folder);
+          return CanonicalHostPath(known.second) == CanonicalHostPath(folder);
         })) {
       folders.emplace_back(FolderPart(slot.dos_name), folder);
     }
@@ -343,45 +411,33 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     section.slots.push_back(std::move(slot));
   }
 
-  fs_std::path out_dir = options.out_dir.empty() ? fs_std::path() : Canonical(options.out_dir);
-  fs_std::path screen_folder;
+  std::string out_dir =
+      options.out_dir.empty() ? std::string() : CanonicalHostPath(options.out_dir);
+  std::string screen_folder;
   try {
-    screen_folder = Canonical(HostFolder(fs, FolderPart(config.ScreenDir)));
+    screen_folder = CanonicalHostPath(fs.ResolveFolder(FolderPart(config.ScreenDir)));
   } catch (const RunFailure&) {
+    // No screen folder to keep out of the walk: the personal screens say why.
   }
   for (const auto& [dos_folder, host_folder] : folders) {
-    std::vector<std::pair<std::string, fs_std::path>> others;  // relative name, path
-    std::error_code ec;
-    fs_std::recursive_directory_iterator it(host_folder,
-                                            fs_std::directory_options::skip_permission_denied, ec);
-    for (fs_std::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-      fs_std::path canonical = Canonical(it->path().string());
-      if (it->is_directory(ec)) {
-        if (it.depth() + 1 >= kTemplateDepth || Below(canonical, out_dir) ||
-            (!screen_folder.empty() && Below(canonical, screen_folder))) {
-          it.disable_recursion_pending();
-        }
-        continue;
-      }
-      if (!it->is_regular_file(ec) || seen.count(canonical) > 0) continue;
-      if (ExtensionIndex(it->path().filename().string()) < 0) continue;
-      if (Below(canonical, out_dir)) continue;
-      if (others.size() >= kTemplateFiles) {
-        section.note = "only the first " + std::to_string(kTemplateFiles) + " files of " +
-                       host_folder + " are listed";
-        break;
-      }
-      seen.insert(canonical);
-      others.emplace_back(fs_std::relative(it->path(), host_folder, ec).string(), it->path());
+    TemplateWalk walk{out_dir, screen_folder, seen, {}, false, {}};
+    WalkTemplates(walk, host_folder, "", 0);
+    if (walk.full) {
+      section.note = "only the first " + std::to_string(kTemplateFiles) + " files of " +
+                     host_folder + " are listed";
     }
-    std::sort(others.begin(), others.end());
-    for (const auto& [relative, path] : others) {
+    for (const std::string& why : walk.unlisted) {
+      section.note += (section.note.empty() ? "" : " ") + why;
+      catalogue.problems.push_back(why);
+    }
+    std::sort(walk.found.begin(), walk.found.end());
+    for (const auto& [relative, path] : walk.found) {
       Slot slot;
       std::string dos_relative = relative;
       std::replace(dos_relative.begin(), dos_relative.end(), '/', '\\');
       slot.dos_name = dos_folder + dos_relative;
       slot.label = "in the templates' folder";
-      slot.host_path = path.string();
+      slot.host_path = path;
       slot.rendering = RenderingOf(slot.host_path);
       AddFileFacts(slot);
       section.slots.push_back(std::move(slot));
@@ -393,6 +449,13 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
 
 }  // namespace
 
+std::string TimeText(const ClockReading& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day,
+                time.hour, time.minute, time.second);
+  return text;
+}
+
 Rendering RenderingOf(std::string_view file_name) {
   int index = ExtensionIndex(file_name);
   if (index == 0) return Rendering::kAnsi;
@@ -403,7 +466,7 @@ Rendering RenderingOf(std::string_view file_name) {
 bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
                     bool newest, std::string& bytes, std::vector<std::string>& problems) {
   try {
-    InputFile file(fs, host_path);
+    InputFile file(fs, HostPath{host_path});
     std::uint64_t size = file.Size();
     std::uint64_t length = std::min<std::uint64_t>(size, kMaxFileBytes);
     std::uint64_t offset = newest ? size - length : 0;
@@ -432,28 +495,18 @@ Catalogue FindBbsScreens(FileSystem& fs, const BulletinConfig& config,
                          const CatalogueOptions& options) {
   Catalogue catalogue;
   catalogue.title = config.BbsName;
-  AddBulletin(fs, catalogue, "Last ten callers", config.ScreenDir, config.LtcBaseName,
-              {&config.LtcAnsiFlag, &config.LtcAsciiFlag, &config.LtcRipFlag},
-              {"LtcAnsiFlag", "LtcAsciiFlag", "LtcRipFlag"});
-  if (IsNone(config.LtnuBaseName)) {
-    Section section;
-    section.heading = "Last ten new users";
-    section.note = "not written: LtnuBaseName is " + Quoted(config.LtnuBaseName);
-    catalogue.sections.push_back(std::move(section));
-  } else {
-    AddBulletin(fs, catalogue, "Last ten new users", config.ScreenDir, config.LtnuBaseName,
-                {&config.LtnuAnsiFlag, &config.LtnuAsciiFlag, &config.LtnuRipFlag},
-                {"LtnuAnsiFlag", "LtnuAsciiFlag", "LtnuRipFlag"});
-  }
-  AddNotices(fs, catalogue, config, options);
+  const RunPlan plan = EveryFileARunWrites(config);
+  AddBulletin(fs, catalogue, config, plan, Bulletin::kLastTenCallers, "Last ten callers");
+  AddBulletin(fs, catalogue, config, plan, Bulletin::kLastTenNewUsers, "Last ten new users");
+  AddNotices(fs, catalogue, plan, options);
   AddPersonalScreens(fs, catalogue, config);
-  std::set<fs_std::path> listed;
+  std::set<std::string> listed;
   for (const Section& section : catalogue.sections) {
     for (const Slot& slot : section.slots) {
-      if (!slot.host_path.empty()) listed.insert(Canonical(slot.host_path));
+      if (!slot.host_path.empty()) listed.insert(CanonicalHostPath(slot.host_path));
     }
   }
-  AddTemplates(fs, catalogue, config, options, listed);
+  AddTemplates(fs, catalogue, config, plan, options, listed);
   return catalogue;
 }
 

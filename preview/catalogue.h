@@ -1,5 +1,6 @@
-// Every screen the program writes in a BBS directory, found from its configuration, and
-// the files named on a command line: what the gallery shows, in its order.
+// Every screen the program writes in a BBS directory, found from the plan of a run and the
+// configuration's table, and the files named on a command line: what the gallery shows, in
+// its order.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "bbs_config.h"
 #include "common/file_names.h"
+#include "platform/clock.h"
 
 namespace quorvane {
 class FileSystem;
@@ -82,17 +84,22 @@ struct CatalogueOptions {
 inline constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 
 // The screens of the BBS whose working directory `fs` starts from, in gallery order: the
-// two bulletins in their three renderings, the notices (newest first), the personal
-// screens, the templates.
+// two bulletins in their three renderings (a rendering whose switch is off too), the notices
+// (newest first), the personal screens, the templates; each file is resolved once, and read
+// by the host path it resolved to.
 Catalogue FindBbsScreens(FileSystem& fs, const BulletinConfig& config,
                          const CatalogueOptions& options);
 
 // The files named on a command line, each drawn whole, in the order given.
 Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names);
 
-// Reads the bytes of an existing file (at most kMaxFileBytes: the last ones when `newest`,
-// else the first); what is left out is added to `problems`. False with a problem line
-// when it cannot be read.
+// A file's time of change, or the time a gallery was made, as the page shows it:
+// "YYYY-MM-DD hh:mm:ss".
+std::string TimeText(const ClockReading& time);
+
+// Reads the bytes of the existing file at `host_path`, a host path (at most kMaxFileBytes:
+// the last ones when `newest`, else the first); what is left out is added to `problems`.
+// False with a problem line when it cannot be read.
 bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
                     bool newest, std::string& bytes, std::vector<std::string>& problems);
 

@@ -1,17 +1,13 @@
 #include "command.h"
 
-#include <chrono>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "catalogue.h"
 #include "gallery.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "png_file.h"
@@ -20,8 +16,6 @@
 #include "text_screen.h"
 
 namespace quorvane::preview {
-
-namespace fs_std = std::filesystem;
 
 namespace {
 
@@ -75,40 +69,19 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options& options,
   return true;
 }
 
-std::string NowText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char text[32] = "";
-  if (localtime_r(&now, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
-}
-
-// Writes `bytes` as `path`, through a temporary file beside it, so that a reader never
-// sees half a picture.
-bool WriteWholeFile(const fs_std::path& path, std::string_view bytes, std::string& error) {
-  fs_std::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      std::error_code ignored;
-      fs_std::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs_std::rename(temporary, path, ec);
-  if (ec) {
-    error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
-    fs_std::remove(temporary, ec);
+// Writes `bytes` as the file at the host path `path`, replacing it whole, so that a reader
+// never sees half a picture.
+bool WriteWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes,
+                    std::string& error) {
+  try {
+    ReplacementFile file(fs, HostPath{path});
+    file.Write(bytes);
+    file.Commit();
+    return true;
+  } catch (const RunFailure& failure) {
+    error = failure.what();
     return false;
   }
-  return true;
 }
 
 // A picture's file name: the screen's own name with `suffix` and ".png", every byte but
@@ -116,7 +89,7 @@ bool WriteWholeFile(const fs_std::path& path, std::string_view bytes, std::strin
 // (letter case not counted, for file systems that ignore it).
 std::string PictureName(const std::string& host_path, const std::string& suffix,
                         std::set<std::string>& taken) {
-  std::string base = fs_std::path(host_path).filename().string() + suffix;
+  std::string base = host_path.substr(host_path.rfind('/') + 1) + suffix;
   for (char& c : base) {
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                  c == '-' || c == '.' || c == '_';
@@ -292,28 +265,37 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
     return 0;
   }
 
-  // A single directory is a BBS directory; anything else is a list of files.
-  std::error_code ec;
-  bool bbs_mode = options.names.empty() ||
-                  (options.names.size() == 1 && fs_std::is_directory(options.names[0], ec));
+  // A single directory is a BBS directory; anything else is a list of files (what cannot
+  // be looked up is said when it is not found as a file).
+  auto is_directory = [](const std::string& name) {
+    try {
+      return InspectHostPath(name).kind == HostKind::kFolder;
+    } catch (const RunFailure&) {
+      return false;
+    }
+  };
+  bool bbs_mode =
+      options.names.empty() || (options.names.size() == 1 && is_directory(options.names[0]));
   if (!bbs_mode) {
     for (const std::string& name : options.names) {
-      if (fs_std::is_directory(name, ec)) {
+      if (is_directory(name)) {
         say(name + " is a directory: give a BBS directory alone, or files");
         return 2;
       }
     }
   }
   std::string bbs_dir = bbs_mode && !options.names.empty() ? options.names[0] : ".";
-  fs_std::path out_dir =
-      options.out_dir ? fs_std::path(*options.out_dir) : fs_std::path(bbs_dir) / "preview";
-  fs_std::path out_absolute = fs_std::absolute(out_dir, ec).lexically_normal();
-  if (ec) out_absolute = out_dir;
-
-  // From an absolute directory every path the file system gives back is absolute too.
-  fs_std::path working = fs_std::absolute(bbs_mode ? bbs_dir : std::string("."), ec);
-  if (ec) working = bbs_mode ? bbs_dir : std::string(".");
-  FileSystem files(working.lexically_normal().string());
+  std::string out_dir = options.out_dir ? *options.out_dir : HostPathIn(bbs_dir, "preview");
+  std::string out_absolute = out_dir;
+  std::string working = bbs_mode ? bbs_dir : std::string(".");
+  try {
+    out_absolute = AbsoluteHostPath(out_dir);
+    // From an absolute directory every path the file system gives back is absolute too.
+    working = AbsoluteHostPath(working);
+  } catch (const RunFailure& failure) {
+    say(std::string(failure.what()) + "; the paths are used as given");
+  }
+  FileSystem files(working);
   Catalogue catalogue;
   std::string source;
   if (bbs_mode) {
@@ -331,17 +313,18 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
     }
     CatalogueOptions catalogue_options;
     catalogue_options.all_notices = options.all_notices;
-    catalogue_options.out_dir = out_absolute.string();
+    catalogue_options.out_dir = out_absolute;
     catalogue = FindBbsScreens(files, config, catalogue_options);
-    source = "the BBS in " + working.lexically_normal().string();
+    source = "the BBS in " + working;
   } else {
     catalogue = FindNamedFiles(files, options.names);
     source = "the files named";
   }
 
-  fs_std::create_directories(out_dir, ec);
-  if (!fs_std::is_directory(out_dir, ec)) {
-    say("cannot make the output directory " + out_dir.string());
+  try {
+    MakeHostFolders(out_absolute);
+  } catch (const RunFailure& failure) {
+    say("cannot make the output directory " + out_dir + ": " + failure.what());
     return 2;
   }
 
@@ -397,7 +380,8 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
       if (readable && DrawSlot(slot, bytes, fonts, font_problems, picture_bytes, slot.width,
                                slot.height, slot.problems)) {
         std::string write_error;
-        if (WriteWholeFile(out_dir / slot.picture, picture_bytes, write_error)) {
+        if (WriteWholeFile(files, HostPathIn(out_absolute, slot.picture), picture_bytes,
+                           write_error)) {
           slot.made = true;
           ++made;
         } else {
@@ -419,15 +403,14 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
   }
   progress.Break();
 
-  std::string page = GalleryHtml(catalogue, source, NowText(), sauces);
-  fs_std::path index = out_dir / "index.html";
-  if (!WriteWholeFile(index, page, error)) {
+  std::string page = GalleryHtml(catalogue, source, TimeText(SystemClock().Now()), sauces);
+  std::string index = HostPathIn(out_absolute, "index.html");
+  if (!WriteWholeFile(files, index, page, error)) {
     say(error);
     return 2;
   }
-  streams.out << "Gallery: " << (out_absolute / "index.html").string() << " (" << made
-              << (made == 1 ? " picture" : " pictures") << (failed ? ", with problems" : "")
-              << ")\n";
+  streams.out << "Gallery: " << index << " (" << made << (made == 1 ? " picture" : " pictures")
+              << (failed ? ", with problems" : "") << ")\n";
   return failed ? 1 : 0;
 }
 

@@ -435,5 +435,27 @@ TEST(BrokenScreenTest, EmptyAndUnreadableScreensAreSaidAndTheOthersAreStillDrawn
   EXPECT_NE(outcome.out.find(", with problems)"), std::string::npos) << outcome.out;
 }
 
+TEST(OddNameTest, AScreenWhoseNameHoldsABackslashIsReadAsTheFileItIs) {
+  // On POSIX "\" is a byte of a name: TEMPLATE/odd\name.ans is one file in the templates'
+  // folder, listed there and then read by its own name, not looked for in a folder "odd".
+  BbsDir dir;
+  dir.Setup(test::ConfigLines(), test::DropLines(), "");
+  dir.Write("TEMPLATE/odd\\name.ans", Bytes("{ESC}[1;33modd{0D}{0A}"));
+  Outcome outcome = Preview({dir.root(), "-q"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  std::string page = dir.Read("preview/index.html");
+  size_t figure = page.find("src=\"./odd_name.ans.png\"");
+  ASSERT_NE(figure, std::string::npos) << page;
+  std::string caption = page.substr(figure, page.find("</figure>", figure) - figure);
+  EXPECT_NE(caption.find("<code>TEMPLATE\\odd\\name.ans</code>"), std::string::npos) << caption;
+  EXPECT_NE(caption.find(dir.Path("TEMPLATE/odd\\name.ans")), std::string::npos) << caption;
+  RgbPicture picture;
+  std::string error;
+  ASSERT_TRUE(DecodePng(dir.Read("preview/odd_name.ans.png"), picture, error)) << error;
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 16);
+}
+
 }  // namespace
 }  // namespace quorvane::preview

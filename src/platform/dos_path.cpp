@@ -23,12 +23,9 @@ std::string_view TakeComponent(std::string_view& rest) {
   return component;
 }
 
-}  // namespace
-
-DosPath ParseDosPath(std::string_view text, UncShares unc) {
-  if (text.empty()) BadName(text, "empty");
+// The start and the components of `text`, checked only as far as every text must be.
+DosPath Parse(std::string_view text, UncShares unc) {
   if (text.find('\0') != std::string_view::npos) BadName(text, "holds a NUL byte");
-  if (IsSeparator(text.back())) BadName(text, "ends in a separator");
 
   DosPath path;
   std::string_view rest = text;
@@ -43,7 +40,7 @@ DosPath ParseDosPath(std::string_view text, UncShares unc) {
     path.server = TakeComponent(rest);
     path.share = TakeComponent(rest);
     if (path.server.empty() || path.share.empty()) BadName(text, "no server or share");
-  } else if (IsSeparator(text[0])) {
+  } else if (!text.empty() && IsSeparator(text[0])) {
     path.start = DosPath::Start::kRoot;
   }
 
@@ -51,10 +48,22 @@ DosPath ParseDosPath(std::string_view text, UncShares unc) {
     std::string_view component = TakeComponent(rest);
     if (!component.empty()) path.components.emplace_back(component);
   }
+  return path;
+}
+
+}  // namespace
+
+DosPath ParseDosPath(std::string_view text, UncShares unc) {
+  if (text.empty()) BadName(text, "empty");
+  if (IsSeparator(text.back())) BadName(text, "ends in a separator");
+
+  DosPath path = Parse(text, unc);
   if (path.components.empty()) BadName(text, "no file named");
   const std::string& last = path.components.back();
   if (last == "." || last == "..") BadName(text, "names a directory, not a file");
   return path;
 }
+
+DosPath ParseDosFolder(std::string_view text, UncShares unc) { return Parse(text, unc); }
 
 }  // namespace quorvane

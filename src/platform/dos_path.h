@@ -23,8 +23,8 @@ struct DosPath {
   char drive = 0;      // kDrive: the letter, upper-case
   std::string server;  // kUncShare: the server and share names
   std::string share;
-  // The components after the start, in order, non-empty, "." and ".." included; the last
-  // one names the file and is never "." or "..".
+  // The components after the start, in order, non-empty, "." and ".." included; from
+  // ParseDosPath the last one names the file and is never "." or "..".
   std::vector<std::string> components;
 };
 
@@ -36,5 +36,12 @@ enum class UncShares { kNo, kYes };
 // byte, a text ending in a separator, no components at all ("C:", "\"), a last component
 // "." or "..", and with UNC shares a share without server or share name.
 DosPath ParseDosPath(std::string_view text, UncShares unc = UncShares::kNo);
+
+// Takes apart the text of a folder, as the configuration's folders and the folder parts of
+// paths are written: like ParseDosPath, but every component names a folder, so a trailing
+// separator, a last component "." or "..", and no components at all are allowed (the empty
+// text is the working directory, "C:" the drive's folder, "\" the root). A NUL byte, and with
+// UNC shares a share without server or share name, still fail.
+DosPath ParseDosFolder(std::string_view text, UncShares unc = UncShares::kNo);
 
 }  // namespace quorvane

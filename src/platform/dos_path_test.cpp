@@ -14,10 +14,11 @@ using namespace std::string_view_literals;
 
 // A parsed path in one line: its start ("wd", "root", "C:", "\\server\share") and its
 // components, each followed by "|"; or "bad" for a bad name.
-std::string Describe(std::string_view text, UncShares unc) {
+std::string Describe(std::string_view text, UncShares unc,
+                     DosPath (*parse)(std::string_view, UncShares) = ParseDosPath) {
   DosPath path;
   try {
-    path = ParseDosPath(text, unc);
+    path = parse(text, unc);
   } catch (const RunFailure& failure) {
     return failure.kind() == FailureKind::kOther ? "bad" : "bad, but not kOther";
   }
@@ -94,6 +95,31 @@ TEST(DosPath, TakesPathsApart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Describe(c.text, c.unc), c.expected) << c.name;
+  }
+}
+
+TEST(DosPath, TakesFoldersApart) {
+  static const struct {
+    const char* name;
+    std::string_view text;
+    UncShares unc;
+    const char* expected;
+  } cases[] = {
+      {"empty: the working directory", ""sv, UncShares::kNo, "wd "},
+      {"trailing backslash", "SCREENS\\"sv, UncShares::kNo, "wd SCREENS|"},
+      {"no trailing separator", "a\\b"sv, UncShares::kNo, "wd a|b|"},
+      {"drive alone", "c:"sv, UncShares::kNo, "C: "},
+      {"drive and separator", "C:\\"sv, UncShares::kNo, "C: "},
+      {"drive and folders", "C:\\BBS\\SCREENS\\"sv, UncShares::kNo, "C: BBS|SCREENS|"},
+      {"separator alone", "/"sv, UncShares::kNo, "root "},
+      {"dot and dot-dot last", "a\\.\\.."sv, UncShares::kNo, "wd a|.|..|"},
+      {"UNC share alone", "\\\\server\\share"sv, UncShares::kYes, "\\\\server\\share "},
+      {"two separators without shares", "\\\\"sv, UncShares::kNo, "root "},
+      {"NUL byte", "a\0\\"sv, UncShares::kNo, "bad"},
+      {"UNC without a share", "\\\\server\\"sv, UncShares::kYes, "bad"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Describe(c.text, c.unc, ParseDosFolder), c.expected) << c.name;
   }
 }
 

@@ -213,12 +213,17 @@ struct Resolved {
   bool regular = false;
 };
 
+// What a path names: a file, or (every component a folder) a folder.
+enum class Target { kFile, kFolder };
+
 // `reached`, when given, is left holding the host path of the component being looked up
 // when resolution ended, so that a failure can still say where the path led.
 Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
-                 const std::string& dos_path, std::string* reached = nullptr) {
+                 const std::string& dos_path, std::string* reached = nullptr,
+                 Target target = Target::kFile) {
+  const UncShares unc = os::HasUncShares() ? UncShares::kYes : UncShares::kNo;
   const DosPath path =
-      ParseDosPath(dos_path, os::HasUncShares() ? UncShares::kYes : UncShares::kNo);
+      target == Target::kFile ? ParseDosPath(dos_path, unc) : ParseDosFolder(dos_path, unc);
   std::string dir;
   switch (path.start) {
     case DosPath::Start::kDrive: {
@@ -241,7 +246,7 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
 
   for (size_t i = 0; i < path.components.size(); ++i) {
     const std::string& component = path.components[i];
-    const bool last = i + 1 == path.components.size();
+    const bool last = target == Target::kFile && i + 1 == path.components.size();
     if (component == "." || component == "..") {
       dir = Join(dir, component);
       continue;
@@ -266,7 +271,8 @@ Resolved Resolve(const std::string& working_dir, const DriveLookup& drives,
     if (info.kind == os::FileKind::kDirectory) FailOther(host + " is a directory, not a file");
     return Resolved{host, true, info.kind == os::FileKind::kRegular};
   }
-  FailOther("bad file name " + dos_path);  // not reached: the last component returns
+  // A file's last component returns above: this is a folder, found.
+  return Resolved{dir, true, false};
 }
 
 // Fails when the existing file at `host_path` may not be written: a directory or anything
@@ -354,6 +360,10 @@ std::string FileSystem::ResolveForWrite(const std::string& dos_path) {
   return Resolve(working_dir_, drives_, dos_path).host_path;
 }
 
+std::string FileSystem::ResolveFolder(const std::string& dos_folder) {
+  return Resolve(working_dir_, drives_, dos_folder, nullptr, Target::kFolder).host_path;
+}
+
 bool FileSystem::Exists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
@@ -409,7 +419,10 @@ void FileSystem::CloseAll() {
 // ---- InputFile ----
 
 InputFile::InputFile(FileSystem& fs, const std::string& dos_path)
-    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveExisting(dos_path))) {
+    : InputFile(fs, HostPath{fs.ResolveExisting(dos_path)}) {}
+
+InputFile::InputFile(FileSystem& fs, HostPath path)
+    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, std::move(path.path))) {
   file_->OpenForReading();
   fs_.Register(this);
 }
@@ -456,7 +469,10 @@ void InputFile::Abandon() {
 // on disk, and the run goes on only once the rename is on disk too. An ending signal
 // removes the temporary file, and waits while the rename is in flight.
 ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
-    : fs_(fs), target_(fs.ResolveForWrite(dos_path)) {
+    : ReplacementFile(fs, HostPath{fs.ResolveForWrite(dos_path)}) {}
+
+ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path)
+    : fs_(fs), target_(std::move(host_path.path)) {
   const os::FileInfo target = CheckWritable(target_);
   temp_ = target_ + "." + std::to_string(os::ProcessId()) + ".tmp";
   file_ = std::make_unique<ObservedFile>(fs, temp_);
@@ -599,5 +615,97 @@ std::unique_ptr<LockFile> LockFile::Acquire(FileSystem& fs, const std::string& d
 }
 
 LockFile::~LockFile() = default;
+
+// ---- Host paths and folders ----
+
+namespace {
+
+HostKind KindOf(os::FileKind kind) {
+  switch (kind) {
+    case os::FileKind::kMissing:
+      return HostKind::kMissing;
+    case os::FileKind::kRegular:
+      return HostKind::kFile;
+    case os::FileKind::kDirectory:
+      return HostKind::kFolder;
+    case os::FileKind::kOther:
+      break;
+  }
+  return HostKind::kOther;
+}
+
+// `path` without the separators at its end, the root's own one kept.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
+// The folder a host path is in, kept a root where the path ends at one ("C:/", "/").
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+HostPathFacts InspectHostPath(const std::string& path) {
+  const os::FileInfo info = os::Inspect(path);
+  HostPathFacts facts;
+  facts.kind = KindOf(info.kind);
+  if (facts.kind == HostKind::kMissing) return facts;
+  facts.size = info.size;
+  facts.modified = os::ModifiedTime(path);
+  return facts;
+}
+
+std::vector<HostFolderEntry> ListHostFolder(const std::string& folder) {
+  std::vector<HostFolderEntry> entries;
+  for (os::DirectoryEntry& entry : os::ListDirectory(folder)) {
+    entries.push_back(HostFolderEntry{std::move(entry.name), KindOf(entry.kind), entry.link});
+  }
+  return entries;
+}
+
+std::string HostPathIn(const std::string& folder, std::string_view name) {
+  return Join(folder, std::string(name));
+}
+
+void MakeHostFolders(const std::string& path) {
+  const std::string folder = WithoutTrailingSeparators(os::AbsolutePath(path));
+  const os::FileKind kind = os::Inspect(folder).kind;
+  if (kind == os::FileKind::kDirectory) return;
+  if (kind != os::FileKind::kMissing) FailOther(folder + " is not a directory");
+  const std::string parent = ParentOf(folder);
+  if (parent != folder) MakeHostFolders(parent);
+  // Made in the meantime by another process, it is just as good.
+  if (!os::MakeDirectory(folder) && os::Inspect(folder).kind != os::FileKind::kDirectory) {
+    FailOther(folder + " is not a directory");
+  }
+}
+
+std::string AbsoluteHostPath(const std::string& path) { return os::AbsolutePath(path); }
+
+std::string CanonicalHostPath(const std::string& path) {
+  std::string full = path;
+  try {
+    full = os::AbsolutePath(path);
+  } catch (const RunFailure&) {
+    // Taken as it stands, as the contract says.
+  }
+  full = WithoutTrailingSeparators(full);
+  std::string head = full;
+  std::string rest;  // the components after `head`, which are not there
+  for (;;) {
+    const std::string real = os::RealPath(head);
+    if (!real.empty()) return rest.empty() ? real : Join(real, rest);
+    const std::string parent = ParentOf(head);
+    if (parent == head || parent == ".") return full;
+    const std::string name = head.substr(head.rfind('/') + 1);
+    rest = rest.empty() ? name : name + "/" + rest;
+    head = parent;
+  }
+}
 
 }  // namespace quorvane

@@ -25,7 +25,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/file_observer.h"
 
@@ -54,6 +56,7 @@ class FileSystem;
 class ObservedFile;
 class BufferedWriter;
 class EndingSignalHold;
+struct HostPath;
 
 // What a path leads to, found without opening or changing anything.
 struct PathFacts {
@@ -102,6 +105,13 @@ class FileSystem {
   // directory. Throws kOther for a missing directory, a bad name or a directory.
   std::string ResolveForWrite(const std::string& dos_path);
 
+  // Host path of the existing folder that `dos_folder` names, the text of a folder as
+  // dos_path.h's ParseDosFolder takes it ("SCREENS\", "C:\BBS", "C:"; the empty text is
+  // the working directory), resolved as the folders on the way to a file are. Throws kOther
+  // for a bad name, and for a folder on the way, or the folder itself, that is missing or
+  // not a folder.
+  std::string ResolveFolder(const std::string& dos_folder);
+
   // Whether `dos_path` names an existing regular file (no failure for a missing one;
   // kOther for a missing directory, a bad name, or an entry that is not a regular file).
   bool Exists(const std::string& dos_path);
@@ -132,6 +142,9 @@ class FileSystem {
 // A file open for reading.
 class InputFile : public OpenHandle {
  public:
+  // Opens an existing file by its host path, taken as it stands; kOther when it cannot be
+  // opened (missing, or not a regular file).
+  InputFile(FileSystem& fs, HostPath path);
   // Opens an existing file; throws as ResolveExisting does, kOther when the open fails.
   InputFile(FileSystem& fs, const std::string& dos_path);
   ~InputFile() override;
@@ -165,6 +178,8 @@ class InputFile : public OpenHandle {
 // temporary file, and so does an ending signal (ending_signals.h).
 class ReplacementFile : public OpenHandle {
  public:
+  // Replaces the file at a host path, taken as it stands; fails as below.
+  ReplacementFile(FileSystem& fs, HostPath host_path);
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
   ReplacementFile(FileSystem& fs, const std::string& dos_path);
@@ -229,5 +244,62 @@ class LockFile {
   explicit LockFile(std::unique_ptr<ObservedFile> file);
   std::unique_ptr<ObservedFile> file_;
 };
+
+// ---- Host paths and folders ----
+//
+// Host paths are the operating system's own paths: those the resolver gives back, and those
+// typed on a command line. They are taken as they stand: no drive is mapped, no letter case
+// is matched, and on POSIX a "\" is a byte of a name like any other. A file found by
+// resolution is opened by its host path (InputFile(fs, HostPath{path})), so that it is not
+// resolved again as a DOS path. The functions below stand outside any FileSystem: they are
+// told to no observer. They throw RunFailure with FailureKind::kOther and a detail naming the
+// path and the system's reason.
+
+// A host path where the file classes otherwise take a DOS path.
+struct HostPath {
+  std::string path;
+};
+
+enum class HostKind { kMissing, kFile, kFolder, kOther };
+
+// What is at a host path, links followed.
+struct HostPathFacts {
+  HostKind kind = HostKind::kMissing;  // kFile for a regular file; kOther for a FIFO, a device...
+  std::uint64_t size = 0;
+  ClockReading modified;  // the local time of the last change (not kMissing)
+};
+
+// What is at `path`; kMissing when nothing is there, a failure for any other reason not to
+// know.
+HostPathFacts InspectHostPath(const std::string& path);
+
+struct HostFolderEntry {
+  std::string name;
+  HostKind kind = HostKind::kMissing;  // what it leads to: kMissing for a link to nothing
+  bool link = false;                   // the entry is a symbolic link
+};
+
+// The entries of the folder at `folder`, but "." and "..", in the order the system lists
+// them. (Windows: names with characters that code page 437 lacks are left out.)
+std::vector<HostFolderEntry> ListHostFolder(const std::string& folder);
+
+// `name` in the folder at `folder`, joined as the resolver joins components.
+std::string HostPathIn(const std::string& folder, std::string_view name);
+
+// Makes the folder at `path` and every missing folder on the way to it; an existing folder
+// is no failure, anything else in the way is.
+void MakeHostFolders(const std::string& path);
+
+// `path` made absolute from the process's working directory, in its lexical normal form:
+// "." dropped, "name/.." folded, one separator between components (POSIX: a trailing
+// "/" kept). Nothing is looked up.
+std::string AbsoluteHostPath(const std::string& path);
+
+// AbsoluteHostPath(path) with every symbolic link, "." and ".." resolved on disk as far as
+// the path leads to something; the rest, which is not there (yet), follows in its lexical
+// normal form. Two host paths of one file give the same text. Never fails: a component
+// that cannot be looked up counts as not there, and a path that cannot be made absolute
+// (no working directory) is taken as it stands.
+std::string CanonicalHostPath(const std::string& path);
 
 }  // namespace quorvane

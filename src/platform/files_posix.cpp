@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include "platform/failure.h"
 #include "platform/os.h"
@@ -283,5 +286,118 @@ void RenameReplacing(const std::string& from, const std::string& to) {
 bool RemoveQuietly(const char* path) { return ::unlink(path) == 0; }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+// ---- host folders ----
+
+namespace {
+
+FileKind KindOfMode(mode_t mode) {
+  return S_ISREG(mode)   ? FileKind::kRegular
+         : S_ISDIR(mode) ? FileKind::kDirectory
+                         : FileKind::kOther;
+}
+
+std::string WorkingDirectory() {
+  for (size_t size = 256;; size *= 2) {
+    std::unique_ptr<char[]> buffer(new char[size]);
+    if (::getcwd(buffer.get(), size) != nullptr) return buffer.get();
+    if (errno != ERANGE) FailOs("cannot look up", "the working directory");
+  }
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& dir) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) FailOs("cannot read directory", dir);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  int read_error = errno;
+  ::closedir(listing);
+  if (read_error != 0) {
+    errno = read_error;
+    FailOs("cannot read directory", dir);
+  }
+  std::vector<DirectoryEntry> entries;
+  for (std::string& name : names) {
+    const std::string path = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;  // removed since it was listed
+      FailOs("cannot look up", path);
+    }
+    DirectoryEntry entry;
+    entry.name = std::move(name);
+    entry.link = S_ISLNK(st.st_mode);
+    if (!entry.link) {
+      entry.kind = KindOfMode(st.st_mode);
+    } else if (::stat(path.c_str(), &st) == 0) {
+      entry.kind = KindOfMode(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+ClockReading ModifiedTime(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) FailOs("cannot look up", path);
+  std::tm local{};
+  const time_t seconds = st.st_mtim.tv_sec;
+  if (::localtime_r(&seconds, &local) == nullptr) FailOs("cannot convert the time of", path);
+  ClockReading r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.hour = local.tm_hour;
+  r.minute = local.tm_min;
+  r.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  r.hundredths = static_cast<int>(st.st_mtim.tv_nsec / 10000000);
+  return r;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) return false;
+  FailOs("cannot make directory", path);
+}
+
+// POSIX paths have one root and "/" alone separates: "." is dropped, "name/.." folded
+// (".." at the root stays there), and a path that ended in a separator, "." or ".." still
+// ends in "/".
+std::string AbsolutePath(const std::string& path) {
+  const std::string full = IsAbsolute(path) ? path : WorkingDirectory() + "/" + path;
+  const std::string_view last = std::string_view(full).substr(full.rfind('/') + 1);
+  const bool trailing = last.empty() || last == "." || last == "..";
+  std::vector<std::string_view> kept;
+  std::string_view rest(full);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(component);
+  }
+  std::string normal;
+  for (std::string_view component : kept) {
+    normal += '/';
+    normal += component;
+  }
+  if (normal.empty() || trailing) normal += '/';
+  return normal;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
 
 }  // namespace quorvane::os

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -532,6 +533,10 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
          out.Close();
        }},
       {"lock", [](FileSystem& fs) { LockFile::Acquire(fs, "entry.dat", std::chrono::seconds(1)); }},
+      {"read by host path",
+       [](FileSystem& fs) { InputFile in(fs, HostPath{fs.ResolveForWrite("entry.dat")}); }},
+      {"replace by host path",
+       [](FileSystem& fs) { ReplacementFile out(fs, HostPath{fs.ResolveForWrite("entry.dat")}); }},
   };
   for (const auto& kind : kinds) {
     for (const auto& opener : openers) {
@@ -712,6 +717,161 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
   FaultAt beyond(operations + 1);
   FileSystem fs(wd_, EnvironmentDrives(), &beyond);
   EXPECT_EQ(Outcome([&] { SmallRun(fs); }), "ok");
+}
+
+// ---- host paths and folders ----
+
+TEST_F(PathTest, ResolvesDosFoldersToHostFolders) {
+  static const struct {
+    const char* name;
+    std::string_view folder;
+    const char* expected;  // a host path, or the kind of failure
+  } cases[] = {
+      {"empty: the working directory", ""sv, "<r>/wd"},
+      {"with its separator, in another case", "screens\\"sv, "<r>/wd/Screens"},
+      {"without a separator", "SCREENS"sv, "<r>/wd/Screens"},
+      {"drive alone", "C:"sv, "<r>/drive"},
+      {"drive folder with a trailing slash", "e:"sv, "<r>/drive"},
+      {"folder on a drive", "c:\\DATA\\"sv, "<r>/drive/Data"},
+      {"from the root", "\\<R>\\WD\\screens"sv, "<r>/wd/Screens"},
+      {"dot and dot-dot kept for the system", ".\\screens\\..\\"sv, "<r>/wd/./Screens/.."},
+      {"missing folder", "nodir\\"sv, "kOther"},
+      {"missing folder on the way", "nodir\\screens\\"sv, "kOther"},
+      {"a file", "a.txt"sv, "kOther"},
+      {"a file with a separator", "screens\\last.ans\\"sv, "kOther"},
+      {"NUL byte", "scr\0eens"sv, "kOther"},
+  };
+  FileSystem fs(wd_, Drives());
+  for (const auto& c : cases) {
+    std::string host;
+    std::string outcome = Outcome([&] { host = fs.ResolveFolder(Expand(c.folder)); });
+    EXPECT_EQ(outcome == "ok" ? host : outcome, Expand(c.expected)) << c.name;
+  }
+}
+
+TEST_F(FilesTest, HostPathsAreOpenedAsTheyStand) {
+  // On POSIX "\" is a byte of a name: as a DOS path it would name a folder "odd".
+  Put(At("odd\\name.txt"), "odd");
+  FileSystem fs(wd_);
+  InputFile in(fs, HostPath{At("odd\\name.txt")});
+  char buffer[8] = {};
+  ASSERT_EQ(in.Read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "odd");
+  in.Close();
+  EXPECT_EQ(Outcome([&] { InputFile dos(fs, "odd\\name.txt"); }), "kOther");
+  EXPECT_EQ(Outcome([&] { InputFile other_case(fs, HostPath{At("ODD\\name.txt")}); }), "kOther");
+
+  ReplacementFile out(fs, HostPath{At("new\\one.png")});
+  out.Write("picture");
+  EXPECT_FALSE(Present(At("new\\one.png")));
+  out.Commit();
+  EXPECT_EQ(Get(At("new\\one.png")), "picture");
+  EXPECT_FALSE(HasTemporary(wd_));
+  Put(At("kept.png"), "old", 0444);
+  EXPECT_EQ(Outcome([&] { ReplacementFile read_only(fs, HostPath{At("kept.png")}); }), "kOther");
+  EXPECT_EQ(Get(At("kept.png")), "old");
+}
+
+TEST_F(FilesTest, HostFoldersAreListedAndInspectedWithLinksFollowed) {
+  ASSERT_EQ(::mkdir(At("sub").c_str(), 0777), 0);
+  Put(At("file.ans"), "12345");
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("file.ans", At("to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", At("to-sub").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", At("dangling").c_str()), 0);
+
+  std::vector<HostFolderEntry> entries = ListHostFolder(wd_);
+  std::sort(entries.begin(), entries.end(),
+            [](const HostFolderEntry& a, const HostFolderEntry& b) { return a.name < b.name; });
+  std::vector<std::string> listed;
+  for (const HostFolderEntry& entry : entries) {
+    static const char* const kKinds[] = {"missing", "file", "folder", "other"};
+    listed.push_back(entry.name + " " + kKinds[static_cast<int>(entry.kind)] +
+                     (entry.link ? " link" : ""));
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"dangling missing link", "fifo other", "file.ans file",
+                                      "sub folder", "to-file file link", "to-sub folder link"}));
+  EXPECT_EQ(Outcome([&] { ListHostFolder(At("none")); }), "kOther");
+  EXPECT_EQ(Outcome([&] { ListHostFolder(At("file.ans")); }), "kOther");
+
+  // 22 December 2026, 10:47:12 local time.
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 22;
+  local.tm_hour = 10;
+  local.tm_min = 47;
+  local.tm_sec = 12;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, At("file.ans").c_str(), times, 0), 0);
+  HostPathFacts facts = InspectHostPath(At("to-file"));
+  EXPECT_EQ(facts.kind, HostKind::kFile);
+  EXPECT_EQ(facts.size, 5u);
+  const ClockReading& m = facts.modified;
+  EXPECT_EQ(std::vector<int>({m.year, m.month, m.day, m.hour, m.minute, m.second}),
+            std::vector<int>({2026, 12, 22, 10, 47, 12}));
+  EXPECT_EQ(InspectHostPath(At("to-sub")).kind, HostKind::kFolder);
+  EXPECT_EQ(InspectHostPath(At("fifo")).kind, HostKind::kOther);
+  EXPECT_EQ(InspectHostPath(At("dangling")).kind, HostKind::kMissing);
+  EXPECT_EQ(InspectHostPath(At("none")).kind, HostKind::kMissing);
+}
+
+TEST_F(FilesTest, HostFoldersAreMadeWithTheFoldersOnTheWay) {
+  MakeHostFolders(At("out/pictures/"));
+  EXPECT_EQ(InspectHostPath(At("out/pictures")).kind, HostKind::kFolder);
+  MakeHostFolders(At("out"));  // there already
+  Put(At("file"), "x");
+  EXPECT_EQ(Outcome([&] { MakeHostFolders(At("file")); }), "kOther");
+  EXPECT_EQ(Outcome([&] { MakeHostFolders(At("file/below")); }), "kOther");
+  EXPECT_EQ(Get(At("file")), "x");
+}
+
+TEST_F(FilesTest, AbsoluteHostPathsAreLexicallyNormal) {
+  std::string cwd = std::filesystem::current_path().string();
+  static const struct {
+    const char* path;
+    const char* expected;  // "<cwd>" is the working directory
+  } cases[] = {
+      {"/a/b", "/a/b"},
+      {"/a/./b/../c", "/a/c"},
+      {"//a///b", "/a/b"},
+      {"/a/b/", "/a/b/"},
+      {"/a/b/.", "/a/b/"},
+      {"/a/b/..", "/a/"},
+      {"/a/../..", "/"},
+      {"/..", "/"},
+      {"/", "/"},
+      {"/a/..b/.c", "/a/..b/.c"},
+      {"odd\\name", "<cwd>/odd\\name"},
+      {"x/../y", "<cwd>/y"},
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.expected;
+    if (expected.starts_with("<cwd>")) expected = (cwd == "/" ? "" : cwd) + expected.substr(5);
+    EXPECT_EQ(AbsoluteHostPath(c.path), expected) << c.path;
+  }
+}
+
+TEST_F(FilesTest, CanonicalHostPathsResolveLinksAsFarAsThePathIsThere) {
+  ASSERT_EQ(::mkdir(At("real").c_str(), 0777), 0);
+  Put(At("real/file"), "x");
+  ASSERT_EQ(::symlink("real", At("link").c_str()), 0);
+  const std::string real = std::filesystem::canonical(At("real")).string();
+  static const struct {
+    const char* path;      // below the working directory
+    const char* expected;  // below `real`
+  } cases[] = {
+      {"real", ""},           {"link/", ""},
+      {"link/file", "/file"}, {"./link/../real/file", "/file"},
+      {"link/new", "/new"},   {"link/new/deeper/../x", "/new/x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CanonicalHostPath(At(c.path)), real + c.expected) << c.path;
+  }
+  EXPECT_EQ(HostPathIn("/", "x"), "/x");
+  EXPECT_EQ(HostPathIn(real, "x"), real + "/x");
 }
 
 }  // namespace

@@ -459,4 +459,124 @@ bool RemoveQuietly(const char* path) {
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
+// ---- host folders ----
+
+namespace {
+
+// A path of the system's in CP437, with "/" between its components as the resolver writes
+// them; empty when it has characters CP437 lacks.
+std::string HostText(const wchar_t* path) {
+  std::string text = Narrow(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& dir) {
+  const std::string pattern =
+      dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + "*" : dir + "/*";
+  WIN32_FIND_DATAW data{};
+  HANDLE search = FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
+  std::vector<DirectoryEntry> entries;
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return entries;  // a drive's empty root
+    FailOs("cannot read directory", dir, error);
+  }
+  do {
+    std::string name = Narrow(data.cFileName);
+    if (name.empty() || name == "." || name == "..") continue;
+    DirectoryEntry entry;
+    const DWORD attributes = data.dwFileAttributes;
+    entry.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (entry.link) {
+      try {
+        entry.kind = Inspect(dir + "/" + name).kind;
+      } catch (const RunFailure&) {
+        entry.kind = FileKind::kMissing;  // a link that leads nowhere that can be reached
+      }
+    } else {
+      entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
+                   : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? FileKind::kOther
+                                                                : FileKind::kRegular;
+    }
+    entry.name = std::move(name);
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &data));
+  DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) FailOs("cannot read directory", dir, error);
+  return entries;
+}
+
+ClockReading ModifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    FailOs("cannot look up", path);
+  }
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    FailOs("cannot convert the time of", path);
+  }
+  ClockReading r;
+  r.year = local.wYear;
+  r.month = local.wMonth;
+  r.day = local.wDay;
+  r.hour = local.wHour;
+  r.minute = local.wMinute;
+  r.second = local.wSecond > 59 ? 59 : local.wSecond;
+  r.hundredths = local.wMilliseconds / 10;
+  return r;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  FailOs("cannot make directory", path, error);
+}
+
+// Windows folds "." and ".." and makes the path absolute itself, from the working
+// directory of the path's drive.
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) FailOs("cannot make absolute", path);
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) FailOs("cannot make absolute", path);
+  full.resize(size);
+  std::string text = HostText(full.c_str());
+  if (text.empty()) Fail(FailureKind::kOther, path + ": not a name in code page 437");
+  return text;
+}
+
+// The final path of the opened file or folder, without the "\\?\" that Windows puts first.
+std::string RealPath(const std::string& path) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+  std::wstring final_path(size, L'\0');
+  if (size != 0) size = GetFinalPathNameByHandleW(handle, final_path.data(), size, flags);
+  CloseHandle(handle);
+  if (size == 0 || size >= final_path.size()) return std::string();
+  final_path.resize(size);
+  const std::wstring_view unc = L"\\\\?\\UNC\\";
+  const std::wstring_view local = L"\\\\?\\";
+  if (final_path.rfind(unc, 0) == 0) {
+    final_path = L"\\\\" + final_path.substr(unc.size());
+  } else if (final_path.rfind(local, 0) == 0) {
+    final_path = final_path.substr(local.size());
+  }
+  return HostText(final_path.c_str());
+}
+
 }  // namespace quorvane::os

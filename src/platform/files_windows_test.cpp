@@ -354,5 +354,66 @@ TEST_F(WindowsFiles, FilesPastFourGibibytes) {
   fs::remove(dir_.Path("big.bbs"));
 }
 
+// Host paths and folders from Windows's own calls: entries with their CP437 names and
+// kinds, the time of change in local time, folders made on the way, absolute and final
+// paths with "/" between their components, files opened by their host path.
+TEST_F(WindowsFiles, HostFoldersAndPathsComeFromWindowsItself) {
+  dir_.MakeDir("SCREENS");
+  {
+    ReplacementFile out(fs_, HostPath{fs_.ResolveFolder("screens\\") + "/M\x81ller.ans"});
+    out.Write("12345");
+    out.Commit();
+  }
+  std::vector<std::string> listed;
+  for (const HostFolderEntry& entry : ListHostFolder(dir_.root())) {
+    listed.push_back(entry.name + (entry.kind == HostKind::kFolder ? "/" : ""));
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"SCREENS/"});
+  const std::vector<HostFolderEntry> screens = ListHostFolder(dir_.Path("SCREENS"));
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].name, "M\x81ller.ans");
+  EXPECT_EQ(screens[0].kind, HostKind::kFile);
+  EXPECT_EQ(Outcome([&] { ListHostFolder(dir_.Path("none")); }), "kOther");
+
+  const std::string file = dir_.Path("SCREENS/M\x81ller.ans");
+  {
+    // 22 December 2026, 10:47:12 local time.
+    SYSTEMTIME local{2026, 12, 2, 22, 10, 47, 12, 0};
+    SYSTEMTIME utc{};
+    FILETIME when{};
+    ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &when));
+    HANDLE handle =
+        CreateFileW((Wide("SCREENS") + L"\\M\u00fcller.ans").c_str(), FILE_WRITE_ATTRIBUTES,
+                    kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &when));
+    CloseHandle(handle);
+  }
+  HostPathFacts facts = InspectHostPath(file);
+  EXPECT_EQ(facts.kind, HostKind::kFile);
+  EXPECT_EQ(facts.size, 5u);
+  const ClockReading& m = facts.modified;
+  EXPECT_EQ(std::vector<int>({m.year, m.month, m.day, m.hour, m.minute, m.second}),
+            std::vector<int>({2026, 12, 22, 10, 47, 12}));
+  EXPECT_EQ(InspectHostPath(dir_.Path("SCREENS")).kind, HostKind::kFolder);
+  EXPECT_EQ(InspectHostPath(dir_.Path("none")).kind, HostKind::kMissing);
+
+  InputFile in(fs_, HostPath{file});
+  EXPECT_EQ(in.Size(), 5u);
+  in.Close();
+
+  MakeHostFolders(dir_.Path("out/pictures"));
+  EXPECT_EQ(InspectHostPath(dir_.Path("out/pictures")).kind, HostKind::kFolder);
+  EXPECT_EQ(Outcome([&] { MakeHostFolders(file); }), "kOther");
+
+  const std::string absolute = AbsoluteHostPath(dir_.Path("SCREENS\\..\\out\\.\\pictures"));
+  EXPECT_EQ(absolute.find('\\'), std::string::npos) << absolute;
+  EXPECT_EQ(absolute.substr(1, 2), ":/") << absolute;
+  EXPECT_TRUE(absolute.ends_with("/out/pictures")) << absolute;
+  EXPECT_EQ(CanonicalHostPath(dir_.Path("screens/../OUT/pictures/new/x")),
+            CanonicalHostPath(dir_.Path("out/pictures")) + "/new/x");
+}
+
 }  // namespace
 }  // namespace quorvane

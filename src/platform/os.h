@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -139,6 +140,36 @@ bool RemoveQuietly(const char* path);
 
 // The process's id, which keeps the temporary files of two runs apart.
 long ProcessId();
+
+// ---- host folders: listing, making, absolute and real paths ----
+
+// One entry of a directory: its name, and what it leads to, links followed (kMissing for a
+// link that leads nowhere).
+struct DirectoryEntry {
+  std::string name;
+  FileKind kind = FileKind::kMissing;
+  bool link = false;  // a symbolic link (Windows: any reparse point)
+};
+
+// The entries of directory `dir` but "." and "..", in the order the system lists them.
+// (Windows: names with characters that code page 437 lacks are left out.)
+std::vector<DirectoryEntry> ListDirectory(const std::string& dir);
+
+// The local time at which the file or directory at `path` was last changed.
+ClockReading ModifiedTime(const std::string& path);
+
+// Makes the directory `path`, whose parent exists; false when anything is there already.
+bool MakeDirectory(const std::string& path);
+
+// `path` made absolute from the process's working directory, "." and ".." folded and
+// separators made single without looking at the disk (POSIX: a trailing "/" stays), as
+// the system's own rules for its paths say.
+std::string AbsolutePath(const std::string& path);
+
+// The absolute path of what is at `path`, every link, "." and ".." resolved on disk (POSIX:
+// realpath; Windows: the final path of the opened file). Empty when nothing can be found
+// there (missing, or out of reach). Never throws.
+std::string RealPath(const std::string& path);
 
 // ---- console ----
 
