@@ -8,6 +8,7 @@
 //   files_posix.cpp    files_windows.cpp    files, directory entries, locks, the process id
 //   console_posix.cpp  console_windows.cpp  standard streams, the terminal, ending signals
 //   clock_posix.cpp    clock_windows.cpp    local time
+//   folder_posix.cpp   folder_windows.cpp   folder listings and takes, for quorvane --serve
 //
 // The rules themselves are portable and live over this seam: DOS path parsing
 // (dos_path.cpp), path resolution from the working directory and the drives, the file
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -134,6 +136,15 @@ bool RemoveQuietly(const char* path);
 
 // The process's id, which keeps the temporary files of two runs apart.
 long ProcessId();
+
+// ---- folders (the files quorvane --serve passes to and from the DOS side) ----
+
+// The names of the entries of directory `dir`, "." and ".." left out, in the order the
+// directory gives them. Throws when it cannot be read.
+std::vector<std::string> ListDirectory(const std::string& dir);
+// Renames `from` to `to` in one step, replacing `to`; false when `from` is not there (it
+// has been taken by another, say). Throws for any other failure.
+bool RenameIfThere(const std::string& from, const std::string& to);
 
 // ---- console ----
 
