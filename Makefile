@@ -20,7 +20,14 @@ demo:
 	@examples/demo.sh $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
+
+# QVCALL.COM and quorvane --serve in Debian's dosbox with no display (tests/dos/): the
+# example day played through the bridge, QVCALL without a server, bad arguments.
+.PHONY: dos-test
+
+dos-test: build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L dos
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build directory of its own.
