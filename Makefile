@@ -30,7 +30,8 @@ dos-test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L dos
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
-# build directory of its own.
+# build directory of its own (the DOS tests, which preload libfaketime into the server, are
+# make dos-test's).
 SANITIZE_BUILD ?= build-asan
 SANITIZE_CXX ?= clang++-14
 
@@ -40,7 +41,7 @@ test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 clean:
 	rm -rf $(BUILD)
