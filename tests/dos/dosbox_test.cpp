@@ -144,6 +144,18 @@ int WaitWithin(Child& child, std::chrono::milliseconds limit, bool* killed) {
   }
 }
 
+// Kills the child at the end of the scope when it is still running (a test that failed
+// half-way).
+struct KillAtEnd {
+  Child& child;
+  ~KillAtEnd() {
+    if (child.pid > 0) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, nullptr, 0);
+    }
+  }
+};
+
 // ---- DOSBox ------------------------------------------------------------------------------
 
 // Runs `batch` (DOS lines, joined with CR LF) in dosbox with the drives `mounts` (letter
@@ -372,12 +384,17 @@ TEST_F(DosTest, ExampleDayThroughQvcallIsTheDirectDayFileForFileAndCellForCell) 
                         std::string("FAKETIME=") + kFrozenText, "FAKETIME_DONT_FAKE_MONOTONIC=1"},
                        work_ / "serve.log");
   ASSERT_GT(server.pid, 0);
+  KillAtEnd server_guard{server};
   const auto started = std::chrono::steady_clock::now() + seconds(20);
   while (ReadFile(work_ / "serve.log").find(failing.string() + ": served for QVCALL") ==
              std::string::npos &&
          std::chrono::steady_clock::now() < started) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  ASSERT_NE(ReadFile(work_ / "serve.log").find(failing.string() + ": served for QVCALL"),
+            std::string::npos)
+      << "the server did not start:\n"
+      << ReadFile(work_ / "serve.log");
   RunDosBox(work_, {{'C', served}, {'D', d}, {'E', failing}}, batch, seconds(300));
   kill(server.pid, SIGTERM);
   bool killed = false;
