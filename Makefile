@@ -20,10 +20,18 @@ demo:
 	@examples/demo.sh $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
+
+# QVCALL.COM and quorvane --serve in Debian's dosbox with no display (tests/dos/): the
+# example day played through the bridge, QVCALL without a server, bad arguments.
+.PHONY: dos-test
+
+dos-test: build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L dos
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
-# build directory of its own.
+# build directory of its own (the DOS tests, which preload libfaketime into the server, are
+# make dos-test's).
 SANITIZE_BUILD ?= build-asan
 SANITIZE_CXX ?= clang++-14
 
@@ -33,7 +41,7 @@ test-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 clean:
 	rm -rf $(BUILD)

@@ -6,9 +6,11 @@
 #   quorvane-<release>-windows-x86.zip       the 32-bit Windows program (from `make windows`)
 #   SHA256SUMS                               the checksums of the archives and packages there
 #
-# Each archive holds one folder quorvane-<release>-<platform>/ with the program, README.md
-# and the example BBS's configuration, exclude list and templates (example/, with the empty
-# LOGS and SCREENS folders its configuration names). The release number is the project's
+# Each archive holds one folder quorvane-<release>-<platform>/ with the program, README.md,
+# the example BBS's configuration, exclude list and templates (example/, with the empty
+# LOGS and SCREENS folders its configuration names) and dos/: QVCALL.COM, the DOS side of
+# quorvane --serve (assembled here with nasm), and what starts the server with the system
+# (the systemd user unit on Linux, QVSERVE.CMD on Windows). The release number is the project's
 # (project(... VERSION ...) in CMakeLists.txt).
 #
 # The Linux programs are built in folders of their own (build/release-linux-<arch>/),
@@ -59,14 +61,19 @@ quietly() {
 
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-# ---- the release folder: program, README, example BBS ------------------------------------
+# ---- QVCALL.COM ---------------------------------------------------------------------------
+command -v nasm >/dev/null || fail "nasm is not installed (Debian: nasm); it assembles QVCALL.COM"
+quietly "$work/nasm.log" nasm -f bin -o "$work/QVCALL.COM" dos/QVCALL.ASM
+
+# ---- the release folder: program, README, example BBS, the DOS side -----------------------
 stage() {
-  local dir=$1 program=$2
-  mkdir -p "$dir/example/TEMPLATE" "$dir/example/LOGS" "$dir/example/SCREENS"
+  local dir=$1 program=$2 starter=$3
+  mkdir -p "$dir/example/TEMPLATE" "$dir/example/LOGS" "$dir/example/SCREENS" "$dir/dos"
   cp "$program" "$dir/"
   cp README.md "$dir/README.md"
   cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/example/"
   cp -R examples/bbs/TEMPLATE/. "$dir/example/TEMPLATE/"
+  cp "$work/QVCALL.COM" "dos/$starter" "$dir/dos/"
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
   chmod 755 "$dir/$(basename "$program")"
@@ -142,7 +149,7 @@ build_linux() {
   release=$(cat "$build/quorvane-release.txt")
   name=quorvane-$release-linux-$arch
   dir=$work/$name
-  stage "$dir" "$build/quorvane"
+  stage "$dir" "$build/quorvane" quorvane-serve.service
   strip=$(cache_value "$build" CMAKE_STRIP)
   "${strip:-strip}" "$dir/quorvane"
   check_static "$dir/quorvane" "$machine"
@@ -178,15 +185,16 @@ windows_zip() {
   [[ -z $dlls ]] || fail "$exe needs DLLs that Windows does not have: $dlls"
 
   dir=$work/$name
-  stage "$dir" "$exe"
+  stage "$dir" "$exe" QVSERVE.CMD
   # The build keeps its debug information; the release does not.
   i686-w64-mingw32-strip "$dir/quorvane.exe"
   while IFS= read -r -d '' f; do
     perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
-  done < <(find "$dir" -type f ! -name quorvane.exe -print0)
+  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
   while IFS= read -r -d '' f; do
     if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$f"; then fail "$f still has a bare LF"; fi
-  done < <(find "$dir" -type f ! -name quorvane.exe -print0)
+  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
+  cmp -s "$work/QVCALL.COM" "$dir/dos/QVCALL.COM" || fail "QVCALL.COM changed in the Windows folder"
 
   pack_zip "$work" "$name" "$out/$name.zip"
   say "  $out/$name.zip"

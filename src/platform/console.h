@@ -39,6 +39,10 @@ class Console {
   void Finish();
 
   const ConsoleCell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Where the next byte goes: row 1-25 and column 1-80, or column 81 while the wrap after
+  // a full row is pending.
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
   // The text of one row (80 CP437 bytes).
   std::string RowText(int row) const;
   // Rows 1-25 as UTF-8, trailing spaces (0x20 and 0x00) of each row and trailing empty

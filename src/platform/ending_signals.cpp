@@ -20,6 +20,9 @@ std::atomic<bool> ending{false};
 std::atomic<std::thread::id> ending_thread{};
 static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 void (*say_last_words)() = nullptr;
+// A server's first ending signal only asks for the end.
+std::atomic<bool> end_by_request{false};
+std::atomic<bool> end_asked{false};
 
 // More temporary files than a run ever writes at once.
 constexpr int kTemporarySlots = 8;
@@ -42,6 +45,7 @@ void EndRun(int signal) {
 }
 
 void OnEndingSignal(int signal) {
+  if (end_by_request.load() && !end_asked.exchange(true)) return;
   pending_signal.store(signal);
   if (holds.load() > 0) return;  // the last hold to end ends the run
   EndRun(signal);
@@ -53,6 +57,13 @@ void CatchEndingSignals(void (*last_words)()) {
   say_last_words = last_words;
   os::CatchEndingSignals(OnEndingSignal);
 }
+
+void CatchEndingSignalsAsEndRequest() {
+  end_by_request.store(true);
+  os::CatchEndingSignals(OnEndingSignal);
+}
+
+bool EndAsked() { return end_asked.load(); }
 
 EndingSignalHold::EndingSignalHold() {
   // A signal that came (on another thread) just before the first hold ends the run here,

@@ -16,6 +16,14 @@ namespace quorvane {
 // only use calls that are safe there (no allocation). Called once, by the process console.
 void CatchEndingSignals(void (*last_words)());
 
+// A process that serves calls until it is asked to end (quorvane --serve): from this call
+// on the first ending signal only asks for the end (EndAsked turns true) and the process
+// goes on, so that the run in flight finishes; a second one ends the process as
+// CatchEndingSignals has it, holds respected. Called once, instead of CatchEndingSignals.
+void CatchEndingSignalsAsEndRequest();
+// Whether an ending signal has asked the process to end. Safe in a signal handler.
+bool EndAsked();
+
 // An ending signal waits while one of these lives.
 class EndingSignalHold {
  public:

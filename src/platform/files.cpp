@@ -343,7 +343,11 @@ DriveFolder FolderOfDrive(char letter, const DriveLookup& drives) {
   return d;
 }
 
-std::string CurrentFolder() { return os::CurrentDirectory(); }
+std::string CurrentFolder() {
+  std::string folder = AbsoluteHostPath(".");
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
 
 FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
     : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}

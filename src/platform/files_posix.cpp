@@ -131,16 +131,6 @@ std::string DriveRoot(char) { return "/"; }
 
 bool DrivesAreNative() { return false; }
 
-std::string CurrentDirectory() {
-  std::string path(4096, '\0');
-  while (::getcwd(path.data(), path.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    path.resize(path.size() * 2);
-  }
-  path.resize(std::strlen(path.c_str()));
-  return path;
-}
-
 std::string RootDirectory() { return "/"; }
 
 bool HasUncShares() { return false; }
@@ -398,6 +388,15 @@ std::string AbsolutePath(const std::string& path) {
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : std::string();
+}
+
+bool RenameIfThere(const std::string& from, const std::string& to) {
+  for (;;) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == ENOENT) return false;
+    FailOs("cannot rename", from + " to " + to);
+  }
 }
 
 }  // namespace quorvane::os

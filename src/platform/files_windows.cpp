@@ -260,21 +260,6 @@ std::string DriveRoot(char letter) { return std::string(1, letter) + ":/"; }
 
 bool DrivesAreNative() { return true; }
 
-std::string CurrentDirectory() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
-  if (size == 0) return ".";
-  std::wstring path(size, L'\0');
-  const DWORD n = GetCurrentDirectoryW(size, path.data());
-  if (n == 0 || n >= size) return ".";
-  path.resize(n);
-  std::string narrow = Narrow(path.c_str());
-  if (narrow.empty()) return ".";
-  for (char& c : narrow) {
-    if (c == '\\') c = '/';
-  }
-  return narrow;
-}
-
 // The root of the working directory's drive.
 std::string RootDirectory() { return "/"; }
 
@@ -577,6 +562,16 @@ std::string RealPath(const std::string& path) {
     final_path = final_path.substr(local.size());
   }
   return HostText(final_path.c_str());
+}
+
+bool RenameIfThere(const std::string& from, const std::string& to) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND) return false;
+  FailOs("cannot rename", from + " to " + to, error);
 }
 
 }  // namespace quorvane::os

@@ -5,7 +5,8 @@
 // functions declared here. Each operating system implements all of them in files of its
 // own, picked by the build from their suffix (never by #ifdef in code that uses them):
 //
-//   files_posix.cpp    files_windows.cpp    files, directory entries, locks, the process id
+//   files_posix.cpp    files_windows.cpp    files, directory entries and listings, locks,
+//                                           one-step takes, the process id
 //   console_posix.cpp  console_windows.cpp  standard streams, the terminal, ending signals
 //   clock_posix.cpp    clock_windows.cpp    local time
 //
@@ -77,8 +78,6 @@ std::string DriveRoot(char letter);
 // Whether a drive letter with no folder configured is a drive of the system itself
 // (Windows), rather than a stand-in for the root (POSIX).
 bool DrivesAreNative();
-// The process's working directory, as a host path.
-std::string CurrentDirectory();
 std::string RootDirectory();
 bool HasUncShares();
 // The directory a UNC share stands for (only called where HasUncShares()).
@@ -170,6 +169,11 @@ std::string AbsolutePath(const std::string& path);
 // realpath; Windows: the final path of the opened file). Empty when nothing can be found
 // there (missing, or out of reach). Never throws.
 std::string RealPath(const std::string& path);
+
+// Renames `from` to `to` in one step, replacing `to`; false when `from` is not there (it
+// has been taken by another, say). Throws for any other failure. (quorvane --serve takes
+// its requests with it, so that two servers never take one request both.)
+bool RenameIfThere(const std::string& from, const std::string& to);
 
 // ---- console ----
 

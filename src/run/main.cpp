@@ -1,12 +1,14 @@
 // Quorvane: run once by the BBS after every call, in the BBS's working directory.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/serve.h"
 #include "run/setup_check.h"
 
 #ifndef QUORVANE_RELEASE
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
           quorvane::RunSetupCheck(files, drives, clock, std::cout, QUORVANE_RELEASE, here);
       return std::cout.flush() ? status : 1;
     }
+    case quorvane::Command::kServe:
+      return quorvane::Serve(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     case quorvane::Command::kRun:
       break;
   }

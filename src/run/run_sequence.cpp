@@ -160,14 +160,15 @@ RunOutcome RunQuorvane(const RunPlatform& platform) {
     outcome.end = RunPhases(run);
   } catch (const RunFailure& failure) {
     ShowFailure(run, failure);
-    outcome = {RunOutcome::End::kFailed, failure.what()};
+    outcome = {RunOutcome::End::kFailed, failure.what(), {}};
   } catch (const std::exception& e) {
     // Anything else that goes wrong (memory, say) is a failure like any other.
     ShowFailure(run, RunFailure(FailureKind::kOther, e.what()));
-    outcome = {RunOutcome::End::kFailed, e.what()};
+    outcome = {RunOutcome::End::kFailed, e.what(), {}};
   }
   run.files().CloseAll();
   run.history_lock.reset();
+  outcome.caller = run.caller.UserName;
   return outcome;
 }
 

@@ -21,6 +21,8 @@ struct RunOutcome {
   // ("cannot write SCREENS\LASTTEN.bbs: permission denied"); row 20 shows only the
   // handler's fixed message.
   std::string failure_detail;
+  // The caller's UserName as the drop file gives it; empty when the run ended before.
+  std::string caller;
 };
 
 // One whole run on `platform`. Every end of the run comes back here, failures included:

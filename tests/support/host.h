@@ -39,6 +39,11 @@ class LockedFile {
 // Makes a FIFO at `path`; false where no FIFO can stand in a folder (Windows).
 bool MakeFifo(const std::string& path);
 
+// Sends this process an ending signal as the sysop's Ctrl-C or the system's SIGTERM sends
+// it (POSIX: SIGTERM, handled on the calling thread; Windows: the console's Ctrl-C event,
+// handled on a thread of its own as the system handles it).
+void SendEndingSignalToThisProcess();
+
 // Sets (or, with `value` null, removes) a variable of this process's environment, as the
 // program's own environment lookups see it.
 void SetEnvironment(const std::string& name, const char* value);

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,8 @@ int OpenDescriptorCount() {
 }
 
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+
+void SendEndingSignalToThisProcess() { raise(SIGTERM); }
 
 void SetEnvironment(const std::string& name, const char* value) {
   if (value == nullptr) {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include "platform/console_windows.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
 
@@ -93,6 +95,12 @@ int OpenDescriptorCount() {
 }
 
 bool MakeFifo(const std::string&) { return false; }
+
+void SendEndingSignalToThisProcess() {
+  // The handler never comes back (it waits for the process to end), as on the system's
+  // own thread for console events.
+  std::thread([] { (void)quorvane::os::HandleConsoleEvent(CTRL_C_EVENT); }).detach();
+}
 
 void SetEnvironment(const std::string& name, const char* value) {
   // _putenv_s keeps the C runtime's copy and the process environment in step; an empty
