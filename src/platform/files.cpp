@@ -327,8 +327,6 @@ DriveLookup EnvironmentDrives() {
 FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
     : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}
 
-FileSystem::~FileSystem() { CloseAll(); }
-
 std::string FileSystem::ResolveExisting(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (!found.exists) Fail(FailureKind::kMissingFile, found.host_path + " not found");
@@ -385,21 +383,15 @@ PathFacts FileSystem::Inspect(const std::string& dos_path) {
   return facts;
 }
 
-void FileSystem::CloseAll() {
-  std::set<OpenHandle*> open = open_;
-  for (OpenHandle* handle : open) handle->Abandon();
-  open_.clear();
-}
-
 // ---- InputFile ----
 
 InputFile::InputFile(FileSystem& fs, const std::string& dos_path)
-    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveExisting(dos_path))) {
+    : file_(std::make_unique<ObservedFile>(fs, fs.ResolveExisting(dos_path))) {
   file_->OpenForReading();
-  fs_.Register(this);
 }
 
-InputFile::~InputFile() { Abandon(); }
+// The observed file closes itself quietly when it is still open.
+InputFile::~InputFile() = default;
 
 size_t InputFile::Read(char* buffer, size_t n) {
   if (!file_->is_open()) FailOther("read of closed file " + file_->path());
@@ -423,14 +415,7 @@ std::uint64_t InputFile::Size() {
 
 void InputFile::Close() {
   if (!file_->is_open()) return;
-  fs_.Unregister(this);
   file_->Close();
-}
-
-void InputFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  file_->CloseQuietly();
 }
 
 // ---- ReplacementFile ----
@@ -456,10 +441,16 @@ ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
   // cannot set them, the content still goes through.
   if (target.kind != os::FileKind::kMissing) file_->CopyPermissionsQuietly(target);
   writer_ = std::make_unique<BufferedWriter>(*file_, 0);
-  fs_.Register(this);
 }
 
-ReplacementFile::~ReplacementFile() { Abandon(); }
+// Uncommitted: the temporary file goes, the target stays as it was.
+ReplacementFile::~ReplacementFile() {
+  if (!file_->is_open()) return;
+  file_->CloseQuietly();
+  writer_->Discard();
+  RemoveQuietly(fs_, temp_);
+  ForgetOnEndingSignal(temp_.c_str());
+}
 
 void ReplacementFile::Write(std::string_view bytes) {
   if (!file_->is_open()) FailOther("write to closed replacement of " + target_);
@@ -484,19 +475,8 @@ void ReplacementFile::Commit() {
       RemoveQuietly(fs_, temp_);
       ForgetOnEndingSignal(temp_.c_str());
     }
-    fs_.Unregister(this);
     throw;
   }
-  fs_.Unregister(this);
-}
-
-void ReplacementFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  file_->CloseQuietly();
-  writer_->Discard();
-  RemoveQuietly(fs_, temp_);
-  ForgetOnEndingSignal(temp_.c_str());
 }
 
 // ---- AppendFile ----
@@ -528,10 +508,16 @@ AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
     throw;
   }
   writer_ = std::make_unique<BufferedWriter>(*file_, end);
-  fs_.Register(this);
 }
 
-AppendFile::~AppendFile() { Abandon(); }
+// What was written before the failure stays written: the buffered bytes go out as
+// well as they can, then the file is closed and its lock released.
+AppendFile::~AppendFile() {
+  if (!file_->is_open()) return;
+  if (writer_) writer_->FlushQuietly();
+  file_->CloseQuietly();
+  hold_.reset();
+}
 
 void AppendFile::Write(std::string_view bytes) {
   if (!file_->is_open()) FailOther("write to closed file " + file_->path());
@@ -540,7 +526,6 @@ void AppendFile::Write(std::string_view bytes) {
 
 void AppendFile::Close() {
   if (!file_->is_open()) return;
-  fs_.Unregister(this);
   try {
     writer_->Flush();
     file_->Sync();
@@ -553,16 +538,6 @@ void AppendFile::Close() {
   // The hold ends once the lock is released, even when the close fails.
   std::unique_ptr<EndingSignalHold> hold = std::move(hold_);
   file_->Close();
-}
-
-// What was written before the failure stays written: the buffered bytes go out as
-// well as they can, then the file is closed and its lock released.
-void AppendFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  if (writer_) writer_->FlushQuietly();
-  file_->CloseQuietly();
-  hold_.reset();
 }
 
 // ---- LockFile ----

@@ -551,31 +551,47 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   }
 }
 
-// ---- closing everything ----
+// ---- closing ----
 
-TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
+// A failure that leaves the scope of open files closes each of them as its clean-up: the
+// input closed, the uncommitted replacement's temporary file gone, the append's bytes
+// written and its lock released. A file its owner closed stays closed.
+TEST_F(FilesTest, AFailureLeavingTheScopeClosesEveryFileInIt) {
   Put(At("in.txt"), "input");
   Put(At("Quorvane.dat"), "old");
   const int descriptors = OpenDescriptorCount();
   FileSystem fs(wd_);
-  InputFile in(fs, "in.txt");
-  ReplacementFile out(fs, "quorvane.dat");
-  out.Write("new");
-  AppendFile log(fs, "notify.bbs");
-  log.Write("written before the end");
-  EXPECT_TRUE(HasTemporary(wd_));
-
-  fs.CloseAll();
+  int lock_inside = -1;
+  bool temporary_inside = false;
+  EXPECT_EQ(Outcome([&] {
+              InputFile in(fs, "in.txt");
+              ReplacementFile out(fs, "quorvane.dat");
+              out.Write("new");
+              AppendFile log(fs, "notify.bbs");
+              log.Write("written before the end");
+              temporary_inside = HasTemporary(wd_);
+              lock_inside = TryLockElsewhere(At("notify.bbs"));
+              Fail(FailureKind::kOther, "a failure with every file open");
+            }),
+            "kOther");
+  EXPECT_TRUE(temporary_inside);
+  EXPECT_EQ(lock_inside, 1);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_FALSE(HasTemporary(wd_));
   EXPECT_EQ(Get(At("Quorvane.dat")), "old");
   EXPECT_EQ(Get(At("notify.bbs")), "written before the end");
   EXPECT_EQ(TryLockElsewhere(At("notify.bbs")), 0);
+
+  InputFile in(fs, "in.txt");
+  in.Close();
   char byte;
   EXPECT_EQ(Outcome([&] { in.Read(&byte, 1); }), "kOther");
+  ReplacementFile out(fs, "quorvane.dat");
+  out.Write("committed");
+  out.Commit();
   EXPECT_EQ(Outcome([&] { out.Commit(); }), "kOther");
-  EXPECT_EQ(Get(At("Quorvane.dat")), "old");
-  fs.CloseAll();
+  EXPECT_EQ(Get(At("Quorvane.dat")), "committed");
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 // ---- the fault seam ----
@@ -701,7 +717,6 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
       std::string outcome = Outcome([&] { SmallRun(fs); });
       EXPECT_EQ(outcome, kind == FailureKind::kOther ? "kOther" : "kMissingFile") << name;
       EXPECT_EQ(fault.count(), n) << name;
-      fs.CloseAll();
       ASSERT_EQ(OpenDescriptorCount(), descriptors) << name;  // a kept descriptor could keep a lock
       EXPECT_FALSE(HasTemporary(wd_)) << name;
       EXPECT_EQ(Get(At("Quorvane.dat")), n > rename ? "new records" : "old") << name;

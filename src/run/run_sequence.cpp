@@ -32,7 +32,6 @@ bool ScanLog(RunState& run) {
   run.Install(kCallersLogHandler);
   const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
                                                 run.caller.Alias, TodayLogDate(run.clock().Now()));
-  run.files().CloseAll();
   if (!scan.FoundAny) {
     run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
     return false;
@@ -108,7 +107,6 @@ RunOutcome::End RunPhases(RunState& run) {
 
   CallerHistory(run);
 
-  run.files().CloseAll();
   run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
 
   Dispatch(run);
@@ -135,7 +133,6 @@ RunOutcome RunQuorvane(const RunPlatform& platform) {
     ShowFailure(run, RunFailure(FailureKind::kOther, e.what()));
     outcome = {RunOutcome::End::kFailed, e.what()};
   }
-  run.files().CloseAll();
   run.history_lock.reset();
   return outcome;
 }

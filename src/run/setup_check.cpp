@@ -374,7 +374,6 @@ class SetupCheck {
       file.Close();
       return lines;
     } catch (const RunFailure&) {
-      files_.CloseAll();
       return std::nullopt;
     }
   }
@@ -389,7 +388,6 @@ class SetupCheck {
     try {
       config_ = ReadBulletinConfig(files_);
     } catch (const RunFailure& failure) {
-      files_.CloseAll();
       const std::optional<long> lines = CountLines(std::string(kConfigFileName));
       if (lines && *lines < kRequiredConfigLines) {
         const int next = static_cast<int>(*lines) + 1;
@@ -416,7 +414,6 @@ class SetupCheck {
     try {
       caller_ = quorvane::ReadDropFile(files_);
     } catch (const RunFailure& failure) {
-      files_.CloseAll();
       const std::optional<long> lines = CountLines(std::string(kDropFileName));
       if (lines && *lines < kRequiredDropLines) {
         Problem("Tribbs.sys",
@@ -727,14 +724,12 @@ class SetupCheck {
       try {
         line = FindInExcludeList(files_, caller.UserName, caller.Alias);
       } catch (const RunFailure& failure) {
-        files_.CloseAll();
         Problem(std::string(kExcludeListFileName),
                 "the exclude list Qvexclud.txt cannot be read (" + HostShown(failure.what()) +
                     "): check the file");
         out_ << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
         return;
       }
-      files_.CloseAll();
       if (line) {
         out_ << "  exclude list    holds the caller, as " << Quoted(*line) << "\n"
              << "  result          the run ends here and changes nothing\n";
@@ -753,7 +748,6 @@ class SetupCheck {
     try {
       scan = ScanCallersLogFile(files_, c.LogDir, caller.UserName, caller.Alias, today);
     } catch (const RunFailure& failure) {
-      files_.CloseAll();
       Problem(log_check_.facts.host_path,
               "the BBS's log " + HostShown(log_check_.facts.host_path) +
                   " ends inside an entry of " + Shown(caller.UserName) + " of today (" +
