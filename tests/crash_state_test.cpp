@@ -73,7 +73,11 @@ class Recorder : public FileOperationObserver {
   explicit Recorder(std::string root) : root_(std::move(root)) {}
 
   void Before(const FileOperationEvent& event) override {
-    if (event.kind == FileOperation::kOpen || event.kind == FileOperation::kRead) return;
+    // Operations that change nothing on disk are no crash points of their own.
+    if (event.kind == FileOperation::kOpen || event.kind == FileOperation::kRead ||
+        event.kind == FileOperation::kSize || event.kind == FileOperation::kLock) {
+      return;
+    }
     Operation op;
     op.kind = event.kind;
     op.path = Relative(event.path);
@@ -189,6 +193,8 @@ class DiskModel {
       }
       case FileOperation::kOpen:
       case FileOperation::kRead:
+      case FileOperation::kSize:
+      case FileOperation::kLock:
       case FileOperation::kClose:
         break;
     }

@@ -22,6 +22,8 @@ const char* FileOperationName(FileOperation kind) {
       return "create";
     case FileOperation::kRead:
       return "read";
+    case FileOperation::kSize:
+      return "size";
     case FileOperation::kWrite:
       return "write";
     case FileOperation::kTruncate:
@@ -34,6 +36,8 @@ const char* FileOperationName(FileOperation kind) {
       return "rename";
     case FileOperation::kRemove:
       return "remove";
+    case FileOperation::kLock:
+      return "lock";
     case FileOperation::kClose:
       return "close";
   }
@@ -51,9 +55,9 @@ FileOperationEvent Event(FileOperation kind, std::string_view path) {
 
 }  // namespace
 
-// One open file of the operating system with its host path. Every operation is announced
-// to the file system's observer before it is done; the clean-up ones (...Quietly) are
-// announced as operations that may not fail.
+// One open file of the operating system with its host path. Every operation but the copy
+// of permission bits is announced to the file system's observer before it is done; the
+// clean-up ones (...Quietly) are announced as operations that may not fail.
 class ObservedFile {
  public:
   ObservedFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
@@ -89,7 +93,10 @@ class ObservedFile {
     Announce(FileOperation::kRead);
     return os::ReadAt(handle_, offset, buffer, n, path_);
   }
-  std::uint64_t Size() { return os::Size(handle_, path_); }
+  std::uint64_t Size() {
+    Announce(FileOperation::kSize);
+    return os::Size(handle_, path_);
+  }
 
   // `offset` is where the bytes land: the file's end for an appended file.
   void Write(std::uint64_t offset, std::string_view bytes) {
@@ -121,8 +128,14 @@ class ObservedFile {
   void CopyPermissionsQuietly(const os::FileInfo& like) {
     os::CopyPermissionsQuietly(handle_, like);
   }
-  void Lock() { os::Lock(handle_, path_); }
-  bool TryLock() { return os::TryLock(handle_, path_); }
+  void Lock() {
+    Announce(FileOperation::kLock);
+    os::Lock(handle_, path_);
+  }
+  bool TryLock() {
+    Announce(FileOperation::kLock);
+    return os::TryLock(handle_, path_);
+  }
 
   // The handle is closed even when the observer or the close fails.
   void Close() {

@@ -14,8 +14,9 @@
 // name, a directory or anything else that is not a regular file where a file is wanted, a
 // target without write permission bits, a read, write, sync or rename that fails).
 //
-// Every operation on a file or directory is first told to the file system's observer
-// (file_observer.h), which tests use to count, fail or record them.
+// Every operation on a file or on a directory's entries is first told to the file
+// system's observer (file_observer.h, which names the few it leaves out), which tests use
+// to count, fail or record them.
 //
 // A file is closed one way: by its object, when the owner's scope ends, however it ends
 // (a failure's unwinding closes every file it passes). That close is the clean-up and

@@ -651,6 +651,11 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
     AppendFile created(fs, "New.ans");
     created.Write("first");
     created.Close();
+    {
+      InputFile sized(fs, "in.txt");
+      EXPECT_EQ(sized.Size(), 5u);
+    }
+    EXPECT_NE(LockFile::Acquire(fs, "Node.lck", std::chrono::milliseconds(0)), nullptr);
     ReplacementFile abandoned(fs, "LastTen.ans");
     abandoned.Write("never committed");
   }
@@ -668,16 +673,26 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
       "rename " + temp + " -> Quorvane.dat",
       "sync-dir wd",
       "open notify.bbs",
+      "lock notify.bbs",
+      "size notify.bbs",
       "read notify.bbs",
       "truncate notify.bbs to 3",
       "write notify.bbs @3 notice",
       "sync-file notify.bbs",
       "close notify.bbs",
       "create New.ans",
+      "lock New.ans",
+      "size New.ans",
       "write New.ans @0 first",
       "sync-file New.ans",
       "sync-dir wd",
       "close New.ans",
+      "open in.txt",
+      "size in.txt",
+      "close* in.txt",
+      "create Node.lck",
+      "lock Node.lck",
+      "close* Node.lck",
       "remove* " + abandoned,
       "create " + abandoned,
       "close* " + abandoned,
@@ -699,12 +714,12 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
     FileSystem fs(wd_, EnvironmentDrives(), &counter);
     SmallRun(fs);
   }
-  // open, read, close; create, write, sync-file, close, rename, sync-dir; open, read,
-  // write, sync-file, close.
+  // open, read, close; create, write, sync-file, close, rename, sync-dir; open, lock,
+  // size, read, write, sync-file, close.
   const long operations = counter.count();
-  EXPECT_EQ(operations, 14);
+  EXPECT_EQ(operations, 16);
   const long rename = 8;
-  const long append_write = 12;
+  const long append_write = 14;
 
   const int descriptors = OpenDescriptorCount();
   for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
