@@ -76,17 +76,12 @@ void AddFileFacts(Slot& slot) {
 }
 
 // Whether `dos_path` names an existing file; `host_path` is then set. A lookup that fails
-// in another way (a missing folder) gives false with `failure` set.
+// in another way (a missing folder, or a folder or a FIFO where the file should be) gives
+// false with `failure` set.
 bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
             std::string& failure) {
   try {
-    if (!fs.Exists(dos_path)) {
-      // Something that is not a regular file (a folder, a FIFO) is not drawn.
-      std::string host = fs.ResolveForWrite(dos_path);
-      std::error_code ec;
-      if (fs_std::exists(host, ec)) failure = host + " is not a regular file";
-      return false;
-    }
+    if (!fs.FileExists(dos_path)) return false;
     host_path = fs.ResolveExisting(dos_path);
     return true;
   } catch (const RunFailure& failure_found) {

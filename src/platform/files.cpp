@@ -350,7 +350,7 @@ std::string FileSystem::ResolveForWrite(const std::string& dos_path) {
   return Resolve(working_dir_, drives_, dos_path).host_path;
 }
 
-bool FileSystem::Exists(const std::string& dos_path) {
+bool FileSystem::FileExists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
   return found.exists;

@@ -88,9 +88,12 @@ class FileSystem {
   // directory. Throws kOther for a missing directory, a bad name or a directory.
   std::string ResolveForWrite(const std::string& dos_path);
 
-  // Whether `dos_path` names an existing regular file (no failure for a missing one;
-  // kOther for a missing directory, a bad name, or an entry that is not a regular file).
-  bool Exists(const std::string& dos_path);
+  // Whether a file is where `dos_path` leads: true for a regular file, false when nothing
+  // is there (in a directory that exists). Anything else standing there is not "false"
+  // but a failure (kOther), as the opening of it would be: a folder ("... is a directory,
+  // not a file"), a FIFO, a device or a socket ("... is not a regular file"); so are a
+  // missing directory on the way and a bad name. Opens nothing.
+  bool FileExists(const std::string& dos_path);
 
   // Where `dos_path` leads and what is there, resolved as the opening calls resolve it;
   // never fails, opens nothing and changes nothing.

@@ -235,7 +235,7 @@ TEST_F(PathTest, ResolvesDosNamesToHostFiles) {
   }
 }
 
-TEST_F(PathTest, ExistsTellsFilesFromMissingOnes) {
+TEST_F(PathTest, FileExistsTellsFilesFromMissingOnesAndFailsForAnythingElse) {
   static const struct {
     const char* name;
     const char* path;
@@ -251,7 +251,7 @@ TEST_F(PathTest, ExistsTellsFilesFromMissingOnes) {
   FileSystem fs(wd_, Drives());
   for (const auto& c : cases) {
     bool exists = false;
-    std::string outcome = Outcome([&] { exists = fs.Exists(c.path); });
+    std::string outcome = Outcome([&] { exists = fs.FileExists(c.path); });
     if (outcome == "ok") outcome = exists ? "true" : "false";
     EXPECT_EQ(outcome, c.expected) << c.name;
   }
@@ -523,7 +523,7 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
     void (*open)(FileSystem& fs);
   } openers[] = {
       {"read", [](FileSystem& fs) { InputFile in(fs, "Entry.dat"); }},
-      {"exists", [](FileSystem& fs) { (void)fs.Exists("entry.dat"); }},
+      {"exists", [](FileSystem& fs) { (void)fs.FileExists("entry.dat"); }},
       {"replace", [](FileSystem& fs) { ReplacementFile out(fs, "ENTRY.DAT"); }},
       {"append",
        [](FileSystem& fs) {
