@@ -12,6 +12,7 @@
 
 #include "common/texts.h"
 #include "notice_split.h"
+#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -26,14 +27,6 @@ constexpr std::array<std::string_view, 3> kRenderingNames = {"ANSI", "plain", "R
 // Template folders are searched this deep and for this many files at most.
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = Lower(c);
-  return lower;
-}
 
 bool AllDigits(std::string_view text) {
   return !text.empty() &&

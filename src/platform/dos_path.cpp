@@ -1,13 +1,12 @@
 #include "platform/dos_path.h"
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
 
 namespace quorvane {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 [[noreturn]] void BadName(std::string_view text, const char* why) {
   Fail(FailureKind::kOther, "bad file name " + std::string(text) + ": " + why);
@@ -34,7 +33,7 @@ DosPath ParseDosPath(std::string_view text, UncShares unc) {
   std::string_view rest = text;
   if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     path.start = DosPath::Start::kDrive;
-    path.drive = static_cast<char>(text[0] & ~0x20);
+    path.drive = UpperCaseLetter(text[0]);
     rest.remove_prefix(2);
   } else if (unc == UncShares::kYes && text.size() >= 2 && IsSeparator(text[0]) &&
              IsSeparator(text[1])) {
