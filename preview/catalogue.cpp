@@ -13,6 +13,7 @@
 #include "common/texts.h"
 #include "notice_split.h"
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -43,7 +44,7 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
 std::string FolderPart(std::string_view dos_path) {
   size_t cut = dos_path.find_last_of("\\/");
   if (cut != std::string_view::npos) return std::string(dos_path.substr(0, cut + 1));
-  if (dos_path.size() >= 2 && dos_path[1] == ':') return std::string(dos_path.substr(0, 2));
+  if (DriveLetterOf(dos_path) != 0) return std::string(dos_path.substr(0, 2));
   return {};
 }
 

@@ -24,6 +24,11 @@ std::string_view TakeComponent(std::string_view& rest) {
 
 }  // namespace
 
+char DriveLetterOf(std::string_view text) {
+  if (text.size() < 2 || !IsAsciiLetter(text[0]) || text[1] != ':') return 0;
+  return UpperCaseLetter(text[0]);
+}
+
 DosPath ParseDosPath(std::string_view text, UncShares unc) {
   if (text.empty()) BadName(text, "empty");
   if (text.find('\0') != std::string_view::npos) BadName(text, "holds a NUL byte");
@@ -31,9 +36,9 @@ DosPath ParseDosPath(std::string_view text, UncShares unc) {
 
   DosPath path;
   std::string_view rest = text;
-  if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
+  if (const char letter = DriveLetterOf(text); letter != 0) {
     path.start = DosPath::Start::kDrive;
-    path.drive = UpperCaseLetter(text[0]);
+    path.drive = letter;
     rest.remove_prefix(2);
   } else if (unc == UncShares::kYes && text.size() >= 2 && IsSeparator(text[0]) &&
              IsSeparator(text[1])) {

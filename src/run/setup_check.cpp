@@ -18,6 +18,7 @@
 #include "inputs/exclude_list.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 
 namespace quorvane {
@@ -239,10 +240,8 @@ class SetupCheck {
 
   // What a problem with `dos_path` owes to an unmapped drive letter, if anything.
   std::string DriveHint(const std::string& dos_path) const {
-    if (dos_path.size() < 2 || dos_path[1] != ':') return "";
-    const char c = dos_path[0];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return "";
-    const char letter = static_cast<char>(c & ~0x20);
+    const char letter = DriveLetterOf(dos_path);
+    if (letter == 0) return "";
     if (drives_ && !drives_(letter).empty()) return "";
     return std::string(" (drive ") + letter + ": is / because QUORVANE_DRIVE_" + letter +
            " is not set)";
@@ -506,10 +505,7 @@ class SetupCheck {
     const BulletinConfig& c = *config_;
     std::set<char> letters;
     auto note = [&letters](const std::string& path) {
-      if (path.size() >= 2 && path[1] == ':' &&
-          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-        letters.insert(static_cast<char>(path[0] & ~0x20));
-      }
+      if (const char letter = DriveLetterOf(path); letter != 0) letters.insert(letter);
     };
     note(c.ScreenDir);
     note(c.LogDir);
