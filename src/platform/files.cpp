@@ -294,18 +294,10 @@ os::FileInfo CheckWritable(const std::string& host_path) {
   return info;
 }
 
-// The directory a host path is in.
-std::string DirectoryOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
 // Makes the entries of the directory of `host_path` durable: a file created there, or
 // renamed into it, is then there after a power cut.
 void SyncDirectoryOf(FileSystem& fs, const std::string& host_path) {
-  const std::string dir = DirectoryOf(host_path);
+  const std::string dir = FolderOf(host_path);
   fs.Announce(Event(FileOperation::kSyncDir, dir));
   os::SyncDirectory(dir);
 }
@@ -325,6 +317,12 @@ void RemoveQuietly(FileSystem& fs, const std::string& path) {
 }
 
 }  // namespace
+
+std::string FolderOf(std::string_view host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string_view::npos) return "./";
+  return std::string(host_path.substr(0, slash + 1));
+}
 
 DriveLookup EnvironmentDrives() {
   return [](char letter) {
@@ -374,9 +372,7 @@ PathFacts FileSystem::Inspect(const std::string& dos_path) {
     return facts;
   }
   facts.host_path = found.host_path;
-  const size_t slash = found.host_path.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? "." : found.host_path.substr(0, slash + 1);
-  facts.directory_writable = os::MayWrite(dir);
+  facts.directory_writable = os::MayWrite(FolderOf(found.host_path));
   const os::FileInfo info = os::Inspect(found.host_path);
   switch (info.kind) {
     case os::FileKind::kMissing:

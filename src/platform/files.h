@@ -45,6 +45,11 @@ using DriveLookup = std::function<std::string(char letter)>;
 // Reads QUORVANE_DRIVE_X from the process environment.
 DriveLookup EnvironmentDrives();
 
+// The folder of a host path as the resolver builds it (components joined with "/"):
+// everything up to and including its last "/", which is the root itself at a root ("/",
+// "C:/", "//server/share/"); "./" for a path without one.
+std::string FolderOf(std::string_view host_path);
+
 class FileSystem;
 class ObservedFile;
 class BufferedWriter;

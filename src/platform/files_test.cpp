@@ -257,6 +257,23 @@ TEST_F(PathTest, FileExistsTellsFilesFromMissingOnesAndFailsForAnythingElse) {
   }
 }
 
+// The folder keeps its last separator, so that a root stays a root on every system.
+TEST(FolderOfTest, IsEverythingUpToTheLastSlash) {
+  static const struct {
+    const char* host_path;
+    const char* folder;
+  } cases[] = {
+      {"/bbs/SCREENS/LASTTEN.ans", "/bbs/SCREENS/"},
+      {"./Quorvane.dat", "./"},
+      {"Quorvane.dat", "./"},
+      {"/Quorvane.dat", "/"},
+      {"C:/Quorvane.dat", "C:/"},
+      {"//server/share/callers.log", "//server/share/"},
+      {"C:\\BBS/LOGS/callers.log", "C:\\BBS/LOGS/"},  // a drive folder with a backslash
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.host_path), c.folder) << c.host_path;
+}
+
 TEST_F(PathTest, EnvironmentDrivesReadTheDriveVariables) {
   ASSERT_EQ(::setenv("QUORVANE_DRIVE_Q", (root_ + "/drive").c_str(), 1), 0);
   ASSERT_EQ(::setenv("QUORVANE_DRIVE_R", "", 1), 0);
@@ -617,15 +634,17 @@ void SmallRun(FileSystem& fs) {
   }
 }
 
-// Writes down every operation as "<kind> <file name>", then "@<offset> <bytes>" for a
-// write, "to <size>" for a truncate, "-> <name>" for a rename, and a "*" after the kind
-// of a clean-up operation.
+// Writes down every operation as "<kind> <name>" (a file's name, a directory's name
+// without its trailing "/"), then "@<offset> <bytes>" for a write, "to <size>" for a
+// truncate, "-> <name>" for a rename, and a "*" after the kind of a clean-up operation.
 class OperationLog : public FileOperationObserver {
  public:
   void Before(const FileOperationEvent& operation) override {
     std::string line = FileOperationName(operation.kind);
     if (!operation.may_fail) line += "*";
-    line += " " + std::filesystem::path(std::string(operation.path)).filename().string();
+    std::string_view path = operation.path;
+    if (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    line += " " + std::filesystem::path(std::string(path)).filename().string();
     if (operation.kind == FileOperation::kWrite) {
       line += " @" + std::to_string(operation.offset) + " " + std::string(operation.bytes);
     }

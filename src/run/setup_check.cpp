@@ -70,13 +70,6 @@ std::string HostShown(std::string_view path) {
   return out;
 }
 
-// The folder part of a host path, with its trailing "/".
-std::string FolderOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return "./";
-  return host_path.substr(0, slash + 1);
-}
-
 std::string FolderShown(const std::string& host_path) {
   std::string folder = FolderOf(host_path);
   if (folder == "./") return "this directory";
