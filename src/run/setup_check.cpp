@@ -11,6 +11,7 @@
 #include "common/file_names.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
+#include "common/utf8.h"
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/callers_log.h"
@@ -36,20 +37,6 @@ std::string Shown(std::string_view cp437) {
 
 std::string Quoted(std::string_view cp437) { return "\"" + Shown(cp437) + "\""; }
 
-// Length of the valid UTF-8 sequence at `i`, 0 when none starts there.
-size_t Utf8SequenceAt(std::string_view text, size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-             : c >= 0xE0 && c <= 0xEF ? 3
-             : c >= 0xF0 && c <= 0xF4 ? 4
-                                      : 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
 // A host path: its UTF-8 as it is, any other byte as its CP437 glyph; a path from the
 // working directory without its leading "./".
 std::string HostShown(std::string_view path) {
@@ -59,7 +46,7 @@ std::string HostShown(std::string_view path) {
     const auto c = static_cast<unsigned char>(path[i]);
     if (c >= 0x20 && c < 0x7F) {
       out += path[i++];
-    } else if (size_t n = Utf8SequenceAt(path, i); n > 0) {
+    } else if (size_t n = Utf8SequenceLength(path, i); n > 1) {
       out.append(path.substr(i, n));
       i += n;
     } else {
