@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs_config.h"
 #include "common/file_names.h"
+#include "inputs/bulletin_config.h"
 
 namespace quorvane {
 class FileSystem;

@@ -523,7 +523,7 @@ AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
 // well as they can, then the file is closed and its lock released.
 AppendFile::~AppendFile() {
   if (!file_->is_open()) return;
-  if (writer_) writer_->FlushQuietly();
+  writer_->FlushQuietly();
   file_->CloseQuietly();
   hold_.reset();
 }
