@@ -8,6 +8,8 @@
 #include "common/texts.h"
 #include "inputs/run_plan.h"
 #include "notice_split.h"
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -28,14 +30,6 @@ std::string_view RenderingName(Rendering rendering) {
   return {};
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = Lower(c);
-  return lower;
-}
-
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -51,7 +45,7 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
 std::string FolderPart(std::string_view dos_path) {
   size_t cut = dos_path.find_last_of("\\/");
   if (cut != std::string_view::npos) return std::string(dos_path.substr(0, cut + 1));
-  if (dos_path.size() >= 2 && dos_path[1] == ':') return std::string(dos_path.substr(0, 2));
+  if (DriveLetterOf(dos_path) != 0) return std::string(dos_path.substr(0, 2));
   return {};
 }
 

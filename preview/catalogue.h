@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs_config.h"
 #include "common/file_names.h"
 #include "platform/clock.h"
+#include "inputs/bulletin_config.h"
 
 namespace quorvane {
 class FileSystem;

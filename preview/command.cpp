@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "gallery.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -96,15 +97,11 @@ std::string PictureName(const std::string& host_path, const std::string& suffix,
     if (!plain) c = '_';
   }
   if (base.empty() || base[0] == '.') base = "_" + base;
-  auto lower = [](std::string text) {
-    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-  };
   std::string name = base + ".png";
-  for (int n = 2; taken.count(lower(name)) > 0; ++n) {
+  for (int n = 2; taken.count(LowerCase(name)) > 0; ++n) {
     name = base + "-" + std::to_string(n) + ".png";
   }
-  taken.insert(lower(name));
+  taken.insert(LowerCase(name));
   return name;
 }
 

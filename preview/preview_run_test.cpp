@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "notice_split.h"
+#include "platform/ascii.h"
 #include "png_file.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
@@ -129,8 +130,7 @@ std::vector<Expected> ExpectedPictures() {
   }
   std::vector<fs::path> others;
   for (const auto& entry : fs::recursive_directory_iterator(kExample / "TEMPLATE")) {
-    std::string lower = entry.path().filename().string();
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(entry.path().filename().string());
     bool screen = lower.ends_with(".ans") || lower.ends_with(".bbs") || lower.ends_with(".rip");
     bool configured = lower == "welcome.ans" || lower == "welcome.rip" || lower == "dropcarr.ans" ||
                       lower == "dropcarr.rip";

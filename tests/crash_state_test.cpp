@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/file_observer.h"
+#include "platform/files.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/call_kinds.h"
 
@@ -62,7 +63,7 @@ using Content = std::optional<std::string>;
 
 struct Operation {
   FileOperation kind;
-  std::string path;    // relative to the BBS directory; "" is the directory itself
+  std::string path;    // relative to the BBS directory; "./" is the directory itself
   std::string target;  // kRename
   std::uint64_t offset = 0;
   std::string bytes;
@@ -73,7 +74,11 @@ class Recorder : public FileOperationObserver {
   explicit Recorder(std::string root) : root_(std::move(root)) {}
 
   void Before(const FileOperationEvent& event) override {
-    if (event.kind == FileOperation::kOpen || event.kind == FileOperation::kRead) return;
+    // Operations that change nothing on disk are no crash points of their own.
+    if (event.kind == FileOperation::kOpen || event.kind == FileOperation::kRead ||
+        event.kind == FileOperation::kSize || event.kind == FileOperation::kLock) {
+      return;
+    }
     Operation op;
     op.kind = event.kind;
     op.path = Relative(event.path);
@@ -88,17 +93,12 @@ class Recorder : public FileOperationObserver {
  private:
   std::string Relative(std::string_view host) const {
     std::string path(host);
-    if (path == root_) return "";
+    if (path == root_ || path == root_ + "/") return "./";
     if (path.starts_with(root_ + "/")) return path.substr(root_.size() + 1);
     return path;
   }
   std::string root_;
 };
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
 
 // ---- the model of what a crash leaves ----
 
@@ -129,7 +129,7 @@ class DiskModel {
   explicit DiskModel(const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [path, content] : files) {
       const int inode = NewInode(content);
-      Directory& dir = dirs_[DirectoryOf(path)];
+      Directory& dir = dirs_[FolderOf(path)];
       dir.durable[path] = inode;
       dir.current[path] = inode;
     }
@@ -139,7 +139,7 @@ class DiskModel {
     switch (op.kind) {
       case FileOperation::kCreate: {
         const int inode = NewInode("");
-        Directory& dir = dirs_[DirectoryOf(op.path)];
+        Directory& dir = dirs_[FolderOf(op.path)];
         dir.current[op.path] = inode;
         dir.unsynced.push_back({FileOperation::kCreate, op.path, "", inode});
         break;
@@ -173,8 +173,8 @@ class DiskModel {
         break;
       }
       case FileOperation::kRename: {
-        Directory& dir = dirs_[DirectoryOf(op.path)];
-        ASSERT_EQ(DirectoryOf(op.path), DirectoryOf(op.target)) << "a rename across directories";
+        Directory& dir = dirs_[FolderOf(op.path)];
+        ASSERT_EQ(FolderOf(op.path), FolderOf(op.target)) << "a rename across directories";
         const int inode = Current(op.path);
         dir.current.erase(op.path);
         dir.current[op.target] = inode;
@@ -182,13 +182,15 @@ class DiskModel {
         break;
       }
       case FileOperation::kRemove: {
-        Directory& dir = dirs_[DirectoryOf(op.path)];
+        Directory& dir = dirs_[FolderOf(op.path)];
         if (dir.current.erase(op.path) == 0) break;  // nothing was there
         dir.unsynced.push_back({FileOperation::kRemove, op.path, "", -1});
         break;
       }
       case FileOperation::kOpen:
       case FileOperation::kRead:
+      case FileOperation::kSize:
+      case FileOperation::kLock:
       case FileOperation::kClose:
         break;
     }
@@ -302,7 +304,7 @@ class DiskModel {
   }
 
   int Current(const std::string& path) const {
-    const auto& current = dirs_.at(DirectoryOf(path)).current;
+    const auto& current = dirs_.at(FolderOf(path)).current;
     auto found = current.find(path);
     EXPECT_NE(found, current.end()) << path << " is not there";
     return found == current.end() ? 0 : found->second;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
@@ -164,11 +165,7 @@ TEST(CallerHistory, ScreensFollowTheirFlags) {
               KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
     dir.Write("SCREENS/LASTTEN.bbs", "kept");
     dir.Run();
-    auto on = [](const char* flag) {
-      std::string f = flag;
-      for (char& ch : f) ch = static_cast<char>(toupper(ch));
-      return f == "YES";
-    };
+    auto on = [](const char* flag) { return UpperCase(flag) == "YES"; };
     EXPECT_EQ(dir.Exists("SCREENS/LASTTEN.ans"), on(c.ans));
     EXPECT_EQ(dir.Exists("SCREENS/LASTTEN.rip"), on(c.rip));
     EXPECT_EQ(dir.Read("SCREENS/LASTTEN.bbs") == "kept", !on(c.bbs));

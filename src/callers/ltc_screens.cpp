@@ -29,10 +29,10 @@ RowTexts MakeRowTexts(const CallerRecord& r, const CallerCellParts& cells, Sanit
   t.LogOff = safe(r.LogOff);
   t.Date = safe(r.Date);
   t.From = safe(r.From);
-  t.New = cells.New.prefix + safe(cells.New.stored);
+  t.New = cells.New.Prefix + safe(cells.New.Stored);
   t.Calls = NumberText(r.Calls);
-  t.DropCarrier = cells.DropCarrier.prefix + safe(cells.DropCarrier.stored);
-  t.Baud = cells.Baud.prefix + safe(cells.Baud.stored);
+  t.DropCarrier = cells.DropCarrier.Prefix + safe(cells.DropCarrier.Stored);
+  t.Baud = cells.Baud.Prefix + safe(cells.Baud.Stored);
   t.Node = safe(r.Node);
   return t;
 }

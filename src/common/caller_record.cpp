@@ -63,7 +63,7 @@ CellParts AnsiFlag(const std::string& stored) {
 
 // Only a white upper-case "Y" loses its prefix; a white "y" keeps it.
 CellParts PlainFlag(const CellParts& ansi) {
-  if (ansi.Joined() == "\x1b[37mY") return {"", ansi.stored};
+  if (ansi.Joined() == "\x1b[37mY") return {"", ansi.Stored};
   return ansi;
 }
 
@@ -91,7 +91,7 @@ CallerCellParts AnsiCellParts(const CallerRecord& r) {
   cells.New = AnsiFlag(r.New);
   cells.DropCarrier = AnsiFlag(r.DropCarrier);
   cells.Baud = SpeedCell(r.Baud);
-  cells.Baud.prefix.insert(0, kYellowSgr);
+  cells.Baud.Prefix.insert(0, kYellowSgr);
   return cells;
 }
 
@@ -101,7 +101,7 @@ CallerCellParts PlainCellParts(const CallerRecord& r) {
   CallerCellParts cells = AnsiCellParts(r);
   cells.New = PlainFlag(cells.New);
   cells.DropCarrier = PlainFlag(cells.DropCarrier);
-  cells.Baud.prefix.erase(0, kYellowSgr.size());
+  cells.Baud.Prefix.erase(0, kYellowSgr.size());
   return cells;
 }
 

@@ -43,9 +43,9 @@ std::string FlagText(std::optional<bool> flag);
 // "{ESC}[33m", the speed's leading space) and the caller's bytes from the record after
 // them. Screens sanitise the caller part only.
 struct CellParts {
-  std::string prefix;
-  std::string stored;
-  std::string Joined() const { return prefix + stored; }
+  std::string Prefix;
+  std::string Stored;
+  std::string Joined() const { return Prefix + Stored; }
 };
 
 // The speed cell rule, shared by both bulletins: the stored field stripped of spaces

@@ -156,10 +156,10 @@ TEST(CallerRecordTest, CellPartsKeepSystemPrefixApartFromCallerBytes) {
     r.Baud = Bytes(c.baud);
     const CallerCellParts parts = c.ansi ? AnsiCellParts(r) : PlainCellParts(r);
     const CallerCells joined = c.ansi ? AnsiCells(r) : PlainCells(r);
-    EXPECT_EQ(parts.New.prefix, Bytes(c.new_prefix));
-    EXPECT_EQ(parts.New.stored, Bytes(c.new_stored));
-    EXPECT_EQ(parts.Baud.prefix, Bytes(c.baud_prefix));
-    EXPECT_EQ(parts.Baud.stored, Bytes(c.baud_stored));
+    EXPECT_EQ(parts.New.Prefix, Bytes(c.new_prefix));
+    EXPECT_EQ(parts.New.Stored, Bytes(c.new_stored));
+    EXPECT_EQ(parts.Baud.Prefix, Bytes(c.baud_prefix));
+    EXPECT_EQ(parts.Baud.Stored, Bytes(c.baud_stored));
     EXPECT_EQ(parts.New.Joined(), joined.New);
     EXPECT_EQ(parts.Baud.Joined(), joined.Baud);
   }

@@ -18,7 +18,7 @@ std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_
   records[0] = newest;
   records[0].resize(record_length, '\0');
   std::unique_ptr<InputFile> old;
-  if (fs.Exists(dos_path)) old = std::make_unique<InputFile>(fs, dos_path);
+  if (fs.FileExists(dos_path)) old = std::make_unique<InputFile>(fs, dos_path);
   for (size_t n = 1; n < 10; ++n) {
     std::string& record = records[n];
     record.assign(record_length, '\0');

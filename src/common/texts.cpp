@@ -88,14 +88,6 @@ std::string TodayLogDate(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool IsOn(std::string_view flag) { return UpperCase(flag) == "YES"; }
 
 bool IsNone(std::string_view entry) { return UpperCase(entry) == "NONE"; }

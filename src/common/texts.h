@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace quorvane {
@@ -40,8 +41,6 @@ std::string MonthDayText(const ClockReading& now);
 // "MM/DD/YY", the date as the BBS writes it in its log.
 std::string TodayLogDate(const ClockReading& now);
 
-// Upper-cases the letters a-z only.
-std::string UpperCase(std::string_view text);
 // A flag is on when, upper-cased, it equals "YES"; nothing is trimmed.
 bool IsOn(std::string_view flag);
 // A template entry or base name means none when, upper-cased, it equals "NONE".

@@ -190,22 +190,6 @@ TEST(SwitchTest, NoneIsNoneInAnyLetterCaseNothingTrimmed) {
   }
 }
 
-TEST(UpperCaseTest, ChangesOnlyTheLettersAToZ) {
-  static const struct {
-    const char* text;
-    const char* expected;
-  } cases[] = {
-      {"abc xyz", "ABC XYZ"},
-      {"John Doe 12", "JOHN DOE 12"},
-      {"`{7B}@[", "`{7B}@["},  // the bytes right around a-z and A-Z
-      {"{E4}{81}{FF}a", "{E4}{81}{FF}A"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(UpperCase(Bytes(c.text)), Bytes(c.expected)) << "text \"" << c.text << "\"";
-  }
-}
-
 TEST(TrimTest, RemovesOnlyTheSpaceByte) {
   static const struct {
     const char* text;

@@ -79,9 +79,6 @@ class LineProbe {
 
  private:
   enum CarrierState { kLeading, kMarker, kTrailing, kNot };
-  static char UpperCaseLetter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
   size_t keep_;
   bool watch_carrier_;
   size_t length_ = 0;

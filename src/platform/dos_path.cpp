@@ -1,13 +1,12 @@
 #include "platform/dos_path.h"
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
 
 namespace quorvane {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 [[noreturn]] void BadName(std::string_view text, const char* why) {
   Fail(FailureKind::kOther, "bad file name " + std::string(text) + ": " + why);
@@ -23,15 +22,24 @@ std::string_view TakeComponent(std::string_view& rest) {
   return component;
 }
 
+}  // namespace
+
+char DriveLetterOf(std::string_view text) {
+  if (text.size() < 2 || !IsAsciiLetter(text[0]) || text[1] != ':') return 0;
+  return UpperCaseLetter(text[0]);
+}
+
+namespace {
+
 // The start and the components of `text`, checked only as far as every text must be.
 DosPath Parse(std::string_view text, UncShares unc) {
   if (text.find('\0') != std::string_view::npos) BadName(text, "holds a NUL byte");
 
   DosPath path;
   std::string_view rest = text;
-  if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
+  if (const char letter = DriveLetterOf(text); letter != 0) {
     path.start = DosPath::Start::kDrive;
-    path.drive = static_cast<char>(text[0] & ~0x20);
+    path.drive = letter;
     rest.remove_prefix(2);
   } else if (unc == UncShares::kYes && text.size() >= 2 && IsSeparator(text[0]) &&
              IsSeparator(text[1])) {

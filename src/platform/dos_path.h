@@ -28,6 +28,10 @@ struct DosPath {
   std::vector<std::string> components;
 };
 
+// The drive letter that `text` starts with ("X:", the letter in either case), upper-cased;
+// 0 when it starts with none.
+char DriveLetterOf(std::string_view text);
+
 // Whether a path that starts with two separators names a UNC share. POSIX has no shares:
 // there "\\server\share\x" is "/server/share/x".
 enum class UncShares { kNo, kYes };

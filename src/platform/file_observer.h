@@ -1,6 +1,13 @@
-// What a file system can be given to watch its work: every operation on a file or a
-// directory, announced before the operating system does it. Tests count them, fail any
-// one of them, or record what a run changes on disk.
+// What a file system can be given to watch its work: every operation on a file (its
+// opening, each read, size, write, cut, lock and sync, its close) and on a directory's
+// entries (a sync, a rename, a removal), announced before the operating system does it.
+// Tests count them, fail any one of them, or record what a run changes on disk.
+//
+// Not announced: looking at a path, which changes nothing (the directory reads and the
+// looks at each entry that resolve a path, the look at a file before it is replaced,
+// appended to or locked, FileSystem::Inspect with its access checks); and a replacement's
+// temporary file taking the permission bits of the file it replaces, which changes no
+// content and never fails.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +19,14 @@ enum class FileOperation {
   kOpen,      // an existing file opened (for reading, appending or locking)
   kCreate,    // a file created: a temporary file, or a missing file opened to append or lock
   kRead,      // one read of a file
+  kSize,      // the size of an open file looked up
   kWrite,     // bytes handed to the operating system
   kTruncate,  // a file cut to a size
   kSyncFile,  // a file's data and size flushed to the disk
   kSyncDir,   // a directory's entries flushed to the disk
   kRename,    // a file renamed over another one
   kRemove,    // a file removed
+  kLock,      // an exclusive lock taken on an open file, or one try at it; the close ends it
   kClose,     // a file closed
 };
 

@@ -22,6 +22,8 @@ const char* FileOperationName(FileOperation kind) {
       return "create";
     case FileOperation::kRead:
       return "read";
+    case FileOperation::kSize:
+      return "size";
     case FileOperation::kWrite:
       return "write";
     case FileOperation::kTruncate:
@@ -34,6 +36,8 @@ const char* FileOperationName(FileOperation kind) {
       return "rename";
     case FileOperation::kRemove:
       return "remove";
+    case FileOperation::kLock:
+      return "lock";
     case FileOperation::kClose:
       return "close";
   }
@@ -51,9 +55,9 @@ FileOperationEvent Event(FileOperation kind, std::string_view path) {
 
 }  // namespace
 
-// One open file of the operating system with its host path. Every operation is announced
-// to the file system's observer before it is done; the clean-up ones (...Quietly) are
-// announced as operations that may not fail.
+// One open file of the operating system with its host path. Every operation but the copy
+// of permission bits is announced to the file system's observer before it is done; the
+// clean-up ones (...Quietly) are announced as operations that may not fail.
 class ObservedFile {
  public:
   ObservedFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
@@ -89,7 +93,10 @@ class ObservedFile {
     Announce(FileOperation::kRead);
     return os::ReadAt(handle_, offset, buffer, n, path_);
   }
-  std::uint64_t Size() { return os::Size(handle_, path_); }
+  std::uint64_t Size() {
+    Announce(FileOperation::kSize);
+    return os::Size(handle_, path_);
+  }
 
   // `offset` is where the bytes land: the file's end for an appended file.
   void Write(std::uint64_t offset, std::string_view bytes) {
@@ -121,8 +128,14 @@ class ObservedFile {
   void CopyPermissionsQuietly(const os::FileInfo& like) {
     os::CopyPermissionsQuietly(handle_, like);
   }
-  void Lock() { os::Lock(handle_, path_); }
-  bool TryLock() { return os::TryLock(handle_, path_); }
+  void Lock() {
+    Announce(FileOperation::kLock);
+    os::Lock(handle_, path_);
+  }
+  bool TryLock() {
+    Announce(FileOperation::kLock);
+    return os::TryLock(handle_, path_);
+  }
 
   // The handle is closed even when the observer or the close fails.
   void Close() {
@@ -287,18 +300,10 @@ os::FileInfo CheckWritable(const std::string& host_path) {
   return info;
 }
 
-// The directory a host path is in.
-std::string DirectoryOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
 // Makes the entries of the directory of `host_path` durable: a file created there, or
 // renamed into it, is then there after a power cut.
 void SyncDirectoryOf(FileSystem& fs, const std::string& host_path) {
-  const std::string dir = DirectoryOf(host_path);
+  const std::string dir = FolderOf(host_path);
   fs.Announce(Event(FileOperation::kSyncDir, dir));
   os::SyncDirectory(dir);
 }
@@ -318,6 +323,12 @@ void RemoveQuietly(FileSystem& fs, const std::string& path) {
 }
 
 }  // namespace
+
+std::string FolderOf(std::string_view host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string_view::npos) return "./";
+  return std::string(host_path.substr(0, slash + 1));
+}
 
 DriveLookup EnvironmentDrives() {
   return [](char letter) {
@@ -352,8 +363,6 @@ std::string CurrentFolder() {
 FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
     : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}
 
-FileSystem::~FileSystem() { CloseAll(); }
-
 std::string FileSystem::ResolveExisting(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (!found.exists) Fail(FailureKind::kMissingFile, found.host_path + " not found");
@@ -368,7 +377,7 @@ std::string FileSystem::ResolveFolder(const std::string& dos_folder) {
   return Resolve(working_dir_, drives_, dos_folder, nullptr, Target::kFolder).host_path;
 }
 
-bool FileSystem::Exists(const std::string& dos_path) {
+bool FileSystem::FileExists(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
   return found.exists;
@@ -392,9 +401,7 @@ PathFacts FileSystem::Inspect(const std::string& dos_path) {
     return facts;
   }
   facts.host_path = found.host_path;
-  const size_t slash = found.host_path.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? "." : found.host_path.substr(0, slash + 1);
-  facts.directory_writable = os::MayWrite(dir);
+  facts.directory_writable = os::MayWrite(FolderOf(found.host_path));
   const os::FileInfo info = os::Inspect(found.host_path);
   switch (info.kind) {
     case os::FileKind::kMissing:
@@ -414,24 +421,18 @@ PathFacts FileSystem::Inspect(const std::string& dos_path) {
   return facts;
 }
 
-void FileSystem::CloseAll() {
-  std::set<OpenHandle*> open = open_;
-  for (OpenHandle* handle : open) handle->Abandon();
-  open_.clear();
-}
-
 // ---- InputFile ----
 
 InputFile::InputFile(FileSystem& fs, const std::string& dos_path)
     : InputFile(fs, HostPath{fs.ResolveExisting(dos_path)}) {}
 
 InputFile::InputFile(FileSystem& fs, HostPath path)
-    : fs_(fs), file_(std::make_unique<ObservedFile>(fs, std::move(path.path))) {
+    : file_(std::make_unique<ObservedFile>(fs, std::move(path.path))) {
   file_->OpenForReading();
-  fs_.Register(this);
 }
 
-InputFile::~InputFile() { Abandon(); }
+// The observed file closes itself quietly when it is still open.
+InputFile::~InputFile() = default;
 
 size_t InputFile::Read(char* buffer, size_t n) {
   if (!file_->is_open()) FailOther("read of closed file " + file_->path());
@@ -455,14 +456,7 @@ std::uint64_t InputFile::Size() {
 
 void InputFile::Close() {
   if (!file_->is_open()) return;
-  fs_.Unregister(this);
   file_->Close();
-}
-
-void InputFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  file_->CloseQuietly();
 }
 
 // ---- ReplacementFile ----
@@ -491,10 +485,16 @@ ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path)
   // cannot set them, the content still goes through.
   if (target.kind != os::FileKind::kMissing) file_->CopyPermissionsQuietly(target);
   writer_ = std::make_unique<BufferedWriter>(*file_, 0);
-  fs_.Register(this);
 }
 
-ReplacementFile::~ReplacementFile() { Abandon(); }
+// Uncommitted: the temporary file goes, the target stays as it was.
+ReplacementFile::~ReplacementFile() {
+  if (!file_->is_open()) return;
+  file_->CloseQuietly();
+  writer_->Discard();
+  RemoveQuietly(fs_, temp_);
+  ForgetOnEndingSignal(temp_.c_str());
+}
 
 void ReplacementFile::Write(std::string_view bytes) {
   if (!file_->is_open()) FailOther("write to closed replacement of " + target_);
@@ -519,19 +519,8 @@ void ReplacementFile::Commit() {
       RemoveQuietly(fs_, temp_);
       ForgetOnEndingSignal(temp_.c_str());
     }
-    fs_.Unregister(this);
     throw;
   }
-  fs_.Unregister(this);
-}
-
-void ReplacementFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  file_->CloseQuietly();
-  writer_->Discard();
-  RemoveQuietly(fs_, temp_);
-  ForgetOnEndingSignal(temp_.c_str());
 }
 
 // ---- AppendFile ----
@@ -563,10 +552,16 @@ AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path)
     throw;
   }
   writer_ = std::make_unique<BufferedWriter>(*file_, end);
-  fs_.Register(this);
 }
 
-AppendFile::~AppendFile() { Abandon(); }
+// What was written before the failure stays written: the buffered bytes go out as
+// well as they can, then the file is closed and its lock released.
+AppendFile::~AppendFile() {
+  if (!file_->is_open()) return;
+  writer_->FlushQuietly();
+  file_->CloseQuietly();
+  hold_.reset();
+}
 
 void AppendFile::Write(std::string_view bytes) {
   if (!file_->is_open()) FailOther("write to closed file " + file_->path());
@@ -575,7 +570,6 @@ void AppendFile::Write(std::string_view bytes) {
 
 void AppendFile::Close() {
   if (!file_->is_open()) return;
-  fs_.Unregister(this);
   try {
     writer_->Flush();
     file_->Sync();
@@ -588,16 +582,6 @@ void AppendFile::Close() {
   // The hold ends once the lock is released, even when the close fails.
   std::unique_ptr<EndingSignalHold> hold = std::move(hold_);
   file_->Close();
-}
-
-// What was written before the failure stays written: the buffered bytes go out as
-// well as they can, then the file is closed and its lock released.
-void AppendFile::Abandon() {
-  if (!file_->is_open()) return;
-  fs_.Unregister(this);
-  if (writer_) writer_->FlushQuietly();
-  file_->CloseQuietly();
-  hold_.reset();
 }
 
 // ---- LockFile ----

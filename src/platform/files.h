@@ -14,15 +14,23 @@
 // name, a directory or anything else that is not a regular file where a file is wanted, a
 // target without write permission bits, a read, write, sync or rename that fails).
 //
-// Every operation on a file or directory is first told to the file system's observer
-// (file_observer.h), which tests use to count, fail or record them.
+// Every operation on a file or on a directory's entries is first told to the file
+// system's observer (file_observer.h, which names the few it leaves out), which tests use
+// to count, fail or record them.
+//
+// A file is closed one way: by its object, when the owner's scope ends, however it ends
+// (a failure's unwinding closes every file it passes). That close is the clean-up and
+// never fails: an input file is closed, an uncommitted replacement removes its temporary
+// file, an append writes out what it still holds and releases its lock. An owner that must
+// know its work on a file went through calls Close (a replacement: Commit) when the work
+// is done: it does the same closing early, with every failure reported, so that the end
+// of the scope finds the file closed. The file system must outlive its files.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +60,11 @@ DriveFolder FolderOfDrive(char letter, const DriveLookup& drives);
 // The process's working directory, as a host path.
 std::string CurrentFolder();
 
+// The folder of a host path as the resolver builds it (components joined with "/"):
+// everything up to and including its last "/", which is the root itself at a root ("/",
+// "C:/", "//server/share/"); "./" for a path without one.
+std::string FolderOf(std::string_view host_path);
+
 class FileSystem;
 class ObservedFile;
 class BufferedWriter;
@@ -76,22 +89,13 @@ struct PathFacts {
   bool directory_writable = false;  // a file may be created beside it
 };
 
-// Anything the file system must be able to close when the run ends.
-class OpenHandle {
- public:
-  virtual ~OpenHandle() = default;
-  // Closes without throwing; an uncommitted replacement removes its temporary file.
-  virtual void Abandon() = 0;
-};
-
-// The file system of one run: path resolution from a working directory, the registry of
-// open files that "close all files" closes, and the observer told of every operation.
+// The file system of one run: path resolution from a working directory, and the observer
+// told of every operation.
 class FileSystem {
  public:
   // `observer`, when given, must outlive the file system.
   explicit FileSystem(std::string working_dir, DriveLookup drives = EnvironmentDrives(),
                       FileOperationObserver* observer = nullptr);
-  ~FileSystem();
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
@@ -112,20 +116,16 @@ class FileSystem {
   // not a folder.
   std::string ResolveFolder(const std::string& dos_folder);
 
-  // Whether `dos_path` names an existing regular file (no failure for a missing one;
-  // kOther for a missing directory, a bad name, or an entry that is not a regular file).
-  bool Exists(const std::string& dos_path);
+  // Whether a file is where `dos_path` leads: true for a regular file, false when nothing
+  // is there (in a directory that exists). Anything else standing there is not "false"
+  // but a failure (kOther), as the opening of it would be: a folder ("... is a directory,
+  // not a file"), a FIFO, a device or a socket ("... is not a regular file"); so are a
+  // missing directory on the way and a bad name. Opens nothing.
+  bool FileExists(const std::string& dos_path);
 
   // Where `dos_path` leads and what is there, resolved as the opening calls resolve it;
   // never fails, opens nothing and changes nothing.
   PathFacts Inspect(const std::string& dos_path);
-
-  // Closes every file still open. Safe to call at any time, any number of times.
-  void CloseAll();
-
-  // Registry used by the file classes below.
-  void Register(OpenHandle* handle) { open_.insert(handle); }
-  void Unregister(OpenHandle* handle) { open_.erase(handle); }
 
   // Tells the observer of an operation about to be done; throws when it fails it.
   void Announce(const FileOperationEvent& operation) {
@@ -136,18 +136,17 @@ class FileSystem {
   std::string working_dir_;
   DriveLookup drives_;
   FileOperationObserver* observer_;
-  std::set<OpenHandle*> open_;
 };
 
 // A file open for reading.
-class InputFile : public OpenHandle {
+class InputFile {
  public:
   // Opens an existing file by its host path, taken as it stands; kOther when it cannot be
   // opened (missing, or not a regular file).
   InputFile(FileSystem& fs, HostPath path);
   // Opens an existing file; throws as ResolveExisting does, kOther when the open fails.
   InputFile(FileSystem& fs, const std::string& dos_path);
-  ~InputFile() override;
+  ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -160,11 +159,10 @@ class InputFile : public OpenHandle {
   // From now on Read ends where the file ends now: bytes added to it later (it may be the
   // very file being appended to) are not read.
   void StopAtCurrentEnd();
+  // Closes the file, failing as the close fails; reading is then a failure.
   void Close();
-  void Abandon() override;
 
  private:
-  FileSystem& fs_;
   std::unique_ptr<ObservedFile> file_;
   std::uint64_t read_ = 0;                 // bytes taken by Read so far
   std::uint64_t read_limit_ = UINT64_MAX;  // where Read stops
@@ -174,24 +172,24 @@ class InputFile : public OpenHandle {
 // (the target's name + "." + process id + ".tmp"), which Commit flushes to disk and
 // renames over the target, then syncs the target's directory: once Commit returns, the new
 // content is there even after a power cut. Until the rename the target keeps its previous
-// content whole; a replacement that is destroyed or abandoned uncommitted removes its
-// temporary file, and so does an ending signal (ending_signals.h).
-class ReplacementFile : public OpenHandle {
+// content whole; a replacement destroyed uncommitted removes its temporary file, and so
+// does an ending signal (ending_signals.h).
+class ReplacementFile {
  public:
   // Replaces the file at a host path, taken as it stands; fails as below.
   ReplacementFile(FileSystem& fs, HostPath host_path);
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
   ReplacementFile(FileSystem& fs, const std::string& dos_path);
-  ~ReplacementFile() override;
+  ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Write(std::string_view bytes);
   // Writes out, syncs, closes and renames the temporary file over the target, then syncs
-  // the target's directory.
+  // the target's directory. A failed commit leaves the target as it was and removes the
+  // temporary file (unless the rename went through); either way the file is closed.
   void Commit();
-  void Abandon() override;
 
  private:
   FileSystem& fs_;
@@ -206,19 +204,22 @@ class ReplacementFile : public OpenHandle {
 // is cut first. An exclusive lock on the file is held from before the write position
 // is found until the file is closed, so runs that append to one file at once never mix
 // their text. Close syncs the file (and its directory, when the append created it) before
-// the lock is released; an ending signal waits from the lock to the close.
-class AppendFile : public OpenHandle {
+// the lock is released; an ending signal waits from the lock to the close. An append
+// destroyed unclosed keeps what was written before: its buffered bytes go out as well as
+// they can before the file is closed and its lock released.
+class AppendFile {
  public:
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // file whose permission bits grant no write.
   AppendFile(FileSystem& fs, const std::string& dos_path);
-  ~AppendFile() override;
+  ~AppendFile();
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Writes out, syncs and closes the file, failing as any of it fails; the file is closed
+  // and its lock released either way.
   void Close();
-  void Abandon() override;
 
  private:
   FileSystem& fs_;

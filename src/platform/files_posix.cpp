@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/os.h"
 
@@ -35,15 +36,6 @@ auto RetryInterrupted(Call call) {
 int Descriptor(FileHandle file) { return static_cast<int>(file.native); }
 
 FileHandle Handle(int fd) { return FileHandle{fd}; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 // Opens `path` without waiting on whatever it is, then keeps it only if it is a regular
 // file, in blocking mode again. A FIFO, a device or a socket would make a read or write

@@ -236,7 +236,7 @@ TEST_F(PathTest, ResolvesDosNamesToHostFiles) {
   }
 }
 
-TEST_F(PathTest, ExistsTellsFilesFromMissingOnes) {
+TEST_F(PathTest, FileExistsTellsFilesFromMissingOnesAndFailsForAnythingElse) {
   static const struct {
     const char* name;
     const char* path;
@@ -252,10 +252,27 @@ TEST_F(PathTest, ExistsTellsFilesFromMissingOnes) {
   FileSystem fs(wd_, Drives());
   for (const auto& c : cases) {
     bool exists = false;
-    std::string outcome = Outcome([&] { exists = fs.Exists(c.path); });
+    std::string outcome = Outcome([&] { exists = fs.FileExists(c.path); });
     if (outcome == "ok") outcome = exists ? "true" : "false";
     EXPECT_EQ(outcome, c.expected) << c.name;
   }
+}
+
+// The folder keeps its last separator, so that a root stays a root on every system.
+TEST(FolderOfTest, IsEverythingUpToTheLastSlash) {
+  static const struct {
+    const char* host_path;
+    const char* folder;
+  } cases[] = {
+      {"/bbs/SCREENS/LASTTEN.ans", "/bbs/SCREENS/"},
+      {"./Quorvane.dat", "./"},
+      {"Quorvane.dat", "./"},
+      {"/Quorvane.dat", "/"},
+      {"C:/Quorvane.dat", "C:/"},
+      {"//server/share/callers.log", "//server/share/"},
+      {"C:\\BBS/LOGS/callers.log", "C:\\BBS/LOGS/"},  // a drive folder with a backslash
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.host_path), c.folder) << c.host_path;
 }
 
 TEST_F(PathTest, EnvironmentDrivesReadTheDriveVariables) {
@@ -524,7 +541,7 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
     void (*open)(FileSystem& fs);
   } openers[] = {
       {"read", [](FileSystem& fs) { InputFile in(fs, "Entry.dat"); }},
-      {"exists", [](FileSystem& fs) { (void)fs.Exists("entry.dat"); }},
+      {"exists", [](FileSystem& fs) { (void)fs.FileExists("entry.dat"); }},
       {"replace", [](FileSystem& fs) { ReplacementFile out(fs, "ENTRY.DAT"); }},
       {"append",
        [](FileSystem& fs) {
@@ -556,31 +573,47 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   }
 }
 
-// ---- closing everything ----
+// ---- closing ----
 
-TEST_F(FilesTest, CloseAllClosesEveryOpenFile) {
+// A failure that leaves the scope of open files closes each of them as its clean-up: the
+// input closed, the uncommitted replacement's temporary file gone, the append's bytes
+// written and its lock released. A file its owner closed stays closed.
+TEST_F(FilesTest, AFailureLeavingTheScopeClosesEveryFileInIt) {
   Put(At("in.txt"), "input");
   Put(At("Quorvane.dat"), "old");
   const int descriptors = OpenDescriptorCount();
   FileSystem fs(wd_);
-  InputFile in(fs, "in.txt");
-  ReplacementFile out(fs, "quorvane.dat");
-  out.Write("new");
-  AppendFile log(fs, "notify.bbs");
-  log.Write("written before the end");
-  EXPECT_TRUE(HasTemporary(wd_));
-
-  fs.CloseAll();
+  int lock_inside = -1;
+  bool temporary_inside = false;
+  EXPECT_EQ(Outcome([&] {
+              InputFile in(fs, "in.txt");
+              ReplacementFile out(fs, "quorvane.dat");
+              out.Write("new");
+              AppendFile log(fs, "notify.bbs");
+              log.Write("written before the end");
+              temporary_inside = HasTemporary(wd_);
+              lock_inside = TryLockElsewhere(At("notify.bbs"));
+              Fail(FailureKind::kOther, "a failure with every file open");
+            }),
+            "kOther");
+  EXPECT_TRUE(temporary_inside);
+  EXPECT_EQ(lock_inside, 1);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
   EXPECT_FALSE(HasTemporary(wd_));
   EXPECT_EQ(Get(At("Quorvane.dat")), "old");
   EXPECT_EQ(Get(At("notify.bbs")), "written before the end");
   EXPECT_EQ(TryLockElsewhere(At("notify.bbs")), 0);
+
+  InputFile in(fs, "in.txt");
+  in.Close();
   char byte;
   EXPECT_EQ(Outcome([&] { in.Read(&byte, 1); }), "kOther");
+  ReplacementFile out(fs, "quorvane.dat");
+  out.Write("committed");
+  out.Commit();
   EXPECT_EQ(Outcome([&] { out.Commit(); }), "kOther");
-  EXPECT_EQ(Get(At("Quorvane.dat")), "old");
-  fs.CloseAll();
+  EXPECT_EQ(Get(At("Quorvane.dat")), "committed");
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 // ---- the fault seam ----
@@ -606,15 +639,17 @@ void SmallRun(FileSystem& fs) {
   }
 }
 
-// Writes down every operation as "<kind> <file name>", then "@<offset> <bytes>" for a
-// write, "to <size>" for a truncate, "-> <name>" for a rename, and a "*" after the kind
-// of a clean-up operation.
+// Writes down every operation as "<kind> <name>" (a file's name, a directory's name
+// without its trailing "/"), then "@<offset> <bytes>" for a write, "to <size>" for a
+// truncate, "-> <name>" for a rename, and a "*" after the kind of a clean-up operation.
 class OperationLog : public FileOperationObserver {
  public:
   void Before(const FileOperationEvent& operation) override {
     std::string line = FileOperationName(operation.kind);
     if (!operation.may_fail) line += "*";
-    line += " " + std::filesystem::path(std::string(operation.path)).filename().string();
+    std::string_view path = operation.path;
+    if (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    line += " " + std::filesystem::path(std::string(path)).filename().string();
     if (operation.kind == FileOperation::kWrite) {
       line += " @" + std::to_string(operation.offset) + " " + std::string(operation.bytes);
     }
@@ -640,6 +675,11 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
     AppendFile created(fs, "New.ans");
     created.Write("first");
     created.Close();
+    {
+      InputFile sized(fs, "in.txt");
+      EXPECT_EQ(sized.Size(), 5u);
+    }
+    EXPECT_NE(LockFile::Acquire(fs, "Node.lck", std::chrono::milliseconds(0)), nullptr);
     ReplacementFile abandoned(fs, "LastTen.ans");
     abandoned.Write("never committed");
   }
@@ -657,16 +697,26 @@ TEST_F(FilesTest, ObserverIsToldOfEveryOperationWithItsBytes) {
       "rename " + temp + " -> Quorvane.dat",
       "sync-dir wd",
       "open notify.bbs",
+      "lock notify.bbs",
+      "size notify.bbs",
       "read notify.bbs",
       "truncate notify.bbs to 3",
       "write notify.bbs @3 notice",
       "sync-file notify.bbs",
       "close notify.bbs",
       "create New.ans",
+      "lock New.ans",
+      "size New.ans",
       "write New.ans @0 first",
       "sync-file New.ans",
       "sync-dir wd",
       "close New.ans",
+      "open in.txt",
+      "size in.txt",
+      "close* in.txt",
+      "create Node.lck",
+      "lock Node.lck",
+      "close* Node.lck",
       "remove* " + abandoned,
       "create " + abandoned,
       "close* " + abandoned,
@@ -688,12 +738,12 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
     FileSystem fs(wd_, EnvironmentDrives(), &counter);
     SmallRun(fs);
   }
-  // open, read, close; create, write, sync-file, close, rename, sync-dir; open, read,
-  // write, sync-file, close.
+  // open, read, close; create, write, sync-file, close, rename, sync-dir; open, lock,
+  // size, read, write, sync-file, close.
   const long operations = counter.count();
-  EXPECT_EQ(operations, 14);
+  EXPECT_EQ(operations, 16);
   const long rename = 8;
-  const long append_write = 12;
+  const long append_write = 14;
 
   const int descriptors = OpenDescriptorCount();
   for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
@@ -706,7 +756,6 @@ TEST_F(FilesTest, FaultSeamFailsEachOperationInTurn) {
       std::string outcome = Outcome([&] { SmallRun(fs); });
       EXPECT_EQ(outcome, kind == FailureKind::kOther ? "kOther" : "kMissingFile") << name;
       EXPECT_EQ(fault.count(), n) << name;
-      fs.CloseAll();
       ASSERT_EQ(OpenDescriptorCount(), descriptors) << name;  // a kept descriptor could keep a lock
       EXPECT_FALSE(HasTemporary(wd_)) << name;
       EXPECT_EQ(Get(At("Quorvane.dat")), n > rename ? "new records" : "old") << name;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/os.h"
 
@@ -272,7 +273,7 @@ std::string UncShareRoot(const std::string& server, const std::string& share) {
 bool IsAbsolute(const std::string& path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;
-  return path.size() >= 2 && path[1] == ':';
+  return DriveLetterOf(path) != 0;
 }
 
 FileHandle OpenForReading(const std::string& path) {

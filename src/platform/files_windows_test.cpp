@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
@@ -257,7 +258,8 @@ TEST_F(WindowsFiles, BadNamesAndDevicesAreRefused) {
 // A drive letter is the real drive, unless QUORVANE_DRIVE_X names a folder for it.
 TEST_F(WindowsFiles, DriveLettersAreRealDrivesUnlessAFolderIsSet) {
   const std::string root = fs::absolute(dir_.root()).string();
-  ASSERT_EQ(root[1], ':') << root;
+  const char letter = DriveLetterOf(root);
+  ASSERT_NE(letter, 0) << root;
   const std::string drive = root.substr(0, 2);
   const std::string rest = root.substr(2);
   dir_.Write("a.txt", "at the root");
@@ -268,7 +270,7 @@ TEST_F(WindowsFiles, DriveLettersAreRealDrivesUnlessAFolderIsSet) {
     char buffer[64];
     return std::string(buffer, in.Read(buffer, sizeof buffer));
   };
-  const std::string variable = std::string("QUORVANE_DRIVE_") + static_cast<char>(drive[0] & ~0x20);
+  const std::string variable = std::string("QUORVANE_DRIVE_") + letter;
   test::SetEnvironment(variable, nullptr);
   test::SetEnvironment("QUORVANE_DRIVE_Q", root.c_str());
   {

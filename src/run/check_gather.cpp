@@ -56,7 +56,6 @@ std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::
     file.Close();
     return lines;
   } catch (const RunFailure&) {
-    files.CloseAll();
     return std::nullopt;
   }
 }
@@ -67,7 +66,6 @@ ReadResult<Value> ReadWith(FileSystem& files, const std::string& dos_path, Reade
   try {
     result.value = read();
   } catch (const RunFailure& failure) {
-    files.CloseAll();
     result.failure = failure.what();
     result.lines = ReadLines(files, dos_path);
   }
@@ -106,7 +104,6 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
     }
     file.Close();
   } catch (const RunFailure&) {
-    files.CloseAll();
   }
   return seen;
 }
@@ -123,7 +120,6 @@ std::optional<std::string> FirstRecord(FileSystem& files, const std::string& dos
     if (got < length) return std::nullopt;
     return record;
   } catch (const RunFailure&) {
-    files.CloseAll();
     return std::nullopt;
   }
 }
@@ -183,10 +179,8 @@ Gathered Gather(FileSystem& files, Clock& clock) {
     try {
       g.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
     } catch (const RunFailure& failure) {
-      files.CloseAll();
       g.exclude_failure = failure.what();
     }
-    files.CloseAll();
     if (g.exclude_match || g.exclude_failure) return g;
   }
   if (!Opens(g.log_file)) return g;
@@ -195,7 +189,6 @@ Gathered Gather(FileSystem& files, Clock& clock) {
   try {
     g.scan = ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.today);
   } catch (const RunFailure& failure) {
-    files.CloseAll();
     g.scan_failure = failure.what();
   }
   if (g.scan && !g.scan->FoundAny) {

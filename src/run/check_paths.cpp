@@ -1,23 +1,17 @@
 #include "run/check_paths.h"
 
+#include "platform/dos_path.h"
 #include "run/check_text.h"
 
 namespace quorvane {
 
-std::optional<char> DriveLetterOf(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return std::nullopt;
-  const char c = path[0];
-  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
-  return static_cast<char>(c & ~0x20);
-}
-
 std::string DriveHint(const std::string& dos_path, const DriveLookup& drives) {
-  const std::optional<char> letter = DriveLetterOf(dos_path);
-  if (!letter) return "";
-  const DriveFolder drive = FolderOfDrive(*letter, drives);
+  const char letter = DriveLetterOf(dos_path);
+  if (letter == 0) return "";
+  const DriveFolder drive = FolderOfDrive(letter, drives);
   if (drive.configured || drive.native) return "";
-  return std::string(" (drive ") + *letter + ": is " + drive.folder + " because QUORVANE_DRIVE_" +
-         *letter + " is not set)";
+  return std::string(" (drive ") + letter + ": is " + drive.folder + " because QUORVANE_DRIVE_" +
+         letter + " is not set)";
 }
 
 FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const InputMends& mends,

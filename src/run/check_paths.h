@@ -47,9 +47,6 @@ struct InputMends {
   std::string when_unresolved;  // the mend for a path that leads nowhere
 };
 
-// The drive letter a DOS path starts with, upper-cased.
-std::optional<char> DriveLetterOf(const std::string& path);
-
 // What a problem with `dos_path` owes to an unmapped drive letter: " (drive C: is /
 // because QUORVANE_DRIVE_C is not set)", or nothing.
 std::string DriveHint(const std::string& dos_path, const DriveLookup& drives);

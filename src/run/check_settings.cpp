@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/texts.h"
+#include "platform/dos_path.h"
 #include "run/check_paths.h"
 #include "run/check_text.h"
 
@@ -205,7 +206,7 @@ void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::o
     const bool path =
         line.kind == ConfigKind::kFolder || (line.kind == ConfigKind::kTemplate && !IsNone(value));
     if (!path) continue;
-    if (const auto letter = DriveLetterOf(value)) letters.insert(*letter);
+    if (const char letter = DriveLetterOf(value); letter != 0) letters.insert(letter);
   }
   out << "\nDrive letters\n";
   if (letters.empty()) {

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace quorvane {
-namespace {
-
-// Length of the valid UTF-8 sequence at `i`, 0 when none starts there.
-size_t Utf8SequenceAt(std::string_view text, size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-             : c >= 0xE0 && c <= 0xEF ? 3
-             : c >= 0xF0 && c <= 0xF4 ? 4
-                                      : 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
-}  // namespace
-
 std::string Shown(std::string_view cp437) {
   std::string out;
   for (char c : cp437) out += Cp437Glyph(static_cast<unsigned char>(c));
@@ -38,7 +22,7 @@ std::string HostShown(std::string_view path) {
     const auto c = static_cast<unsigned char>(path[i]);
     if (c >= 0x20 && c < 0x7F) {
       out += path[i++];
-    } else if (size_t n = Utf8SequenceAt(path, i); n > 0) {
+    } else if (size_t n = Utf8SequenceLength(path, i); n > 1) {
       out.append(path.substr(i, n));
       i += n;
     } else {
@@ -47,12 +31,6 @@ std::string HostShown(std::string_view path) {
     }
   }
   return out;
-}
-
-std::string FolderOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return "./";
-  return host_path.substr(0, slash + 1);
 }
 
 std::string FolderShown(const std::string& host_path) {

@@ -20,8 +20,6 @@ std::string Quoted(std::string_view cp437);
 // working directory without its leading "./".
 std::string HostShown(std::string_view path);
 
-// The folder part of a host path, with its trailing "/" ("./" for a bare name).
-std::string FolderOf(const std::string& host_path);
 // The folder of a host path as shown: "this directory" for the working directory.
 std::string FolderShown(const std::string& host_path);
 

@@ -34,7 +34,6 @@ LogScanResult ScanLog(RunState& run) {
   run.Install(HandlerId::kCallersLog);
   const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
                                                 run.caller.Alias, TodayLogDate(run.clock().Now()));
-  run.files().CloseAll();
   run.caller.NewUserFlag = scan.NewUserFlag.value_or(false);
   run.caller.DropCarrierFlag = scan.DropCarrierFlag;
   run.caller.CallerCallsToday = scan.CallerCallsToday;
@@ -99,7 +98,6 @@ void CarryOut(RunState& run, const PlanStep& step) {
 void EndPhase(RunState& run, Phase phase) {
   switch (phase) {
     case Phase::kCallerHistory:
-      run.files().CloseAll();
       run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
       return;
     case Phase::kNewUserBulletin:
@@ -166,7 +164,6 @@ RunOutcome RunQuorvane(const RunPlatform& platform) {
     ShowFailure(run, RunFailure(FailureKind::kOther, e.what()));
     outcome = {RunOutcome::End::kFailed, e.what(), {}};
   }
-  run.files().CloseAll();
   run.history_lock.reset();
   outcome.caller = run.caller.UserName;
   return outcome;
