@@ -454,7 +454,7 @@ Rendering RenderingOf(std::string_view file_name) {
   int index = ExtensionIndex(file_name);
   if (index == 0) return Rendering::kAnsi;
   if (index == 2) return Rendering::kRip;
-  return Rendering::kAscii;
+  return Rendering::kPlain;
 }
 
 bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/file_names.h"
-#include "platform/clock.h"
 #include "inputs/bulletin_config.h"
+#include "platform/clock.h"
 
 namespace quorvane {
 class FileSystem;
@@ -40,7 +40,7 @@ struct Slot {
   std::string label;      // what it is: "ANSI", "user 212, ANSI", "notice 6 of 6 (newest)"
   std::string dos_name;   // the file as the configuration names it (or as found on disk)
   std::string host_path;  // the file on disk, when it is there
-  Rendering rendering = Rendering::kAscii;
+  Rendering rendering = Rendering::kPlain;
   SlotState state = SlotState::kDraw;
   std::string note;  // why it is off, stale or missing
   // A notice is a part of its file: the file's bytes, shared by its notices, and the range.

@@ -149,7 +149,7 @@ TEST_F(CatalogueTest, PersonalScreensAreScreenDirPlusAllDigitsPlusTheThreeExtens
   EXPECT_EQ(DosNames(section), (std::vector<std::string>{"SCREENS\\3.Rip", "SCREENS\\7.BBS",
                                                          "SCREENS\\12.ans", "SCREENS\\0012.RIP"}));
   EXPECT_EQ(section.slots[0].rendering, Rendering::kRip);
-  EXPECT_EQ(section.slots[1].rendering, Rendering::kAscii);
+  EXPECT_EQ(section.slots[1].rendering, Rendering::kPlain);
   EXPECT_EQ(section.slots[2].rendering, Rendering::kAnsi);
 }
 
@@ -220,9 +220,9 @@ TEST(RenderingOfTest, ByExtensionInAnyLetterCase) {
   EXPECT_EQ(RenderingOf("A.ANS"), Rendering::kAnsi);
   EXPECT_EQ(RenderingOf("dir/a.rip"), Rendering::kRip);
   EXPECT_EQ(RenderingOf("a.Rip"), Rendering::kRip);
-  EXPECT_EQ(RenderingOf("a.bbs"), Rendering::kAscii);
-  EXPECT_EQ(RenderingOf("WELCOME.ASC"), Rendering::kAscii);
-  EXPECT_EQ(RenderingOf("rip"), Rendering::kAscii);
+  EXPECT_EQ(RenderingOf("a.bbs"), Rendering::kPlain);
+  EXPECT_EQ(RenderingOf("WELCOME.ASC"), Rendering::kPlain);
+  EXPECT_EQ(RenderingOf("rip"), Rendering::kPlain);
 }
 
 }  // namespace

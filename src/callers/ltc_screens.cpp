@@ -54,7 +54,7 @@ void AnsiRowLine(LineBuilder& lines, std::string_view prefix, const RowTexts& t)
 }
 
 // The plain row: 76 columns with a one-digit count and a five-character speed.
-void AsciiRowLine(LineBuilder& lines, const RowTexts& t) {
+void PlainRowLine(LineBuilder& lines, const RowTexts& t) {
   lines.Line(t.Name, " ", t.LogOff, "   ", t.Date, "  ", t.From, "  ", t.New, "   ", t.Calls,
              "    ", t.DropCarrier, "  ", t.Baud, "  ", t.Node);
 }
@@ -90,7 +90,7 @@ std::string LtcAnsiScreen(const CallerTable& table, const LtcScreenValues& value
   return lines.text();
 }
 
-std::string LtcAsciiScreen(const CallerTable& table, const LtcScreenValues& values) {
+std::string LtcPlainScreen(const CallerTable& table, const LtcScreenValues& values) {
   const std::array<RowTexts, 10> rows = MakeRows(table, PlainCellParts, SafeText);
   LineBuilder lines;
   lines.Line(kCreditText, Repeat(' ', 33), "Quorvane ver ", kVersionText);
@@ -100,7 +100,7 @@ std::string LtcAsciiScreen(const CallerTable& table, const LtcScreenValues& valu
   lines.Line("Name", Repeat(' ', 15), "Log off  Date    From", Repeat(' ', 13),
              "New #Calls D/C Baud  Node");
   lines.Line(Rule(78));
-  for (const RowTexts& row : rows) AsciiRowLine(lines, row);
+  for (const RowTexts& row : rows) PlainRowLine(lines, row);
   lines.Line(Rule(78));
   lines.Line(Repeat(' ', 26), "Total Calls Today: ", NumberText(values.TotalCallsToday));
   lines.Line(Rule(78));
@@ -147,8 +147,8 @@ std::string LtcScreen(Rendering rendering, const CallerTable& table,
   switch (rendering) {
     case Rendering::kAnsi:
       return LtcAnsiScreen(table, values);
-    case Rendering::kAscii:
-      return LtcAsciiScreen(table, values);
+    case Rendering::kPlain:
+      return LtcPlainScreen(table, values);
     case Rendering::kRip:
       break;
   }

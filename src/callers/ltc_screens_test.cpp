@@ -81,7 +81,7 @@ TEST(LtcScreensTest, AnsiScreenOfMixedTable) {
   EXPECT_EQ(LtcAnsiScreen(MixedTable(), kValues), expected);
 }
 
-TEST(LtcScreensTest, AsciiScreenOfMixedTable) {
+TEST(LtcScreensTest, PlainScreenOfMixedTable) {
   constexpr std::string_view kNulRow =
       "{00*18} {00*5}{SP*3}{00*5}{SP*2}{00*18}{SP*2}{00}{SP*3} 0 {SP*4}{00}{SP*2}{00*5}{SP*2}{00}";
   const std::string expected = File({
@@ -110,7 +110,7 @@ TEST(LtcScreensTest, AsciiScreenOfMixedTable) {
       "{SP*26}Total Calls Today:  12 ",
       "{CD*78}",
   });
-  EXPECT_EQ(LtcAsciiScreen(MixedTable(), kValues), expected);
+  EXPECT_EQ(LtcPlainScreen(MixedTable(), kValues), expected);
 }
 
 TEST(LtcScreensTest, RipScreenOfMixedTable) {
@@ -166,7 +166,7 @@ TEST(LtcScreensTest, TotalCallsTodayClosesItsLine) {
     const char* line_end;
   } cases[] = {
       {"ansi", LtcAnsiScreen, 23, 19, "Total Calls Today:  12 "},
-      {"ascii", LtcAsciiScreen, 19, 18, "Total Calls Today:  12 "},
+      {"ascii", LtcPlainScreen, 19, 18, "Total Calls Today:  12 "},
       {"rip", LtcRipScreen, 23, 22, "Total Calls Today:  12 |1U016WHQ750000|c0C|@017B"},
   };
   for (const auto& c : cases) {
@@ -226,9 +226,9 @@ TEST(LtcScreensTest, RowColumns) {
        " 2400"},
       {"ansi slot 2", LtcAnsiScreen, 9, 2, 20, 28, 35, 56, 60, 67, 71, 78, "N", " 2 ", "Y",
        "14400"},
-      {"ascii slot 1", LtcAsciiScreen, 7, 1, 20, 28, 35, 55, 59, 66, 69, 76, "Y", " 1 ", "N",
+      {"ascii slot 1", LtcPlainScreen, 7, 1, 20, 28, 35, 55, 59, 66, 69, 76, "Y", " 1 ", "N",
        " 2400"},
-      {"ascii slot 2", LtcAsciiScreen, 8, 2, 20, 28, 35, 55, 59, 66, 69, 76, "N", " 2 ", "Y",
+      {"ascii slot 2", LtcPlainScreen, 8, 2, 20, 28, 35, 55, 59, 66, 69, 76, "N", " 2 ", "Y",
        "14400"},
   };
   const CallerTable table = MixedTable();
@@ -292,7 +292,7 @@ TEST(LtcScreensTest, CallerTextIsMadeSafe) {
         "Up|Down!Left{5C}Rt?X{5C}{ESC}[3C{ESC}[37mY{SP*3}{ESC}[33m 1 {SP*4}?{SP*3}{ESC}[33m 96|0"
         "{SP*2}!"}},
       {"ascii",
-       LtcAsciiScreen,
+       LtcPlainScreen,
        7,
        {"Bob|{5C}!?[2J{SP*8} 1?:00{SP*3}1!/2|{SP*2}Up|Down!Left{5C}Rt?X{5C}{SP*2}Y{SP*3} 1 "
         "{SP*4}?{SP*2} 96|0{SP*2}!"}},
@@ -324,7 +324,7 @@ TEST(LtcScreensTest, BbsNameIsNotEscaped) {
   } cases[] = {
       {"ansi", LtcAnsiScreen, 4,
        "{ESC}[4;1H{ESC}[18C{ESC}[1;36mThe Last Ten Callers on Pipe|Dream!"},
-      {"ascii", LtcAsciiScreen, 3, "{SP*22}The Last Ten Callers on Pipe|Dream!"},
+      {"ascii", LtcPlainScreen, 3, "{SP*22}The Last Ten Callers on Pipe|Dream!"},
       {"rip", LtcRipScreen, 4, "Callers on Pipe|Dream!"},
   };
   for (const auto& c : cases) {

@@ -10,7 +10,7 @@ std::string_view Extension(Rendering rendering) {
   switch (rendering) {
     case Rendering::kAnsi:
       return ".ans";
-    case Rendering::kAscii:
+    case Rendering::kPlain:
       return ".bbs";
     case Rendering::kRip:
       return ".rip";

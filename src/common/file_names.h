@@ -22,9 +22,10 @@ inline constexpr std::string_view kCallersLogFileName = "callers.log";
 std::string CallersLogPath(std::string_view log_dir);
 
 // The three renderings of a screen: ANSI (.ans), plain CP437 text (.bbs) and RIPscrip
-// (.rip). The notices come in the first two only.
-enum class Rendering { kAnsi, kAscii, kRip };
-inline constexpr Rendering kRenderings[] = {Rendering::kAnsi, Rendering::kAscii, Rendering::kRip};
+// (.rip). The notices come in the first two only. The configuration names the plain one
+// "Ascii" (LtcAsciiFlag, WelcomeAsciiTemplate), as do the console's done lines.
+enum class Rendering { kAnsi, kPlain, kRip };
+inline constexpr Rendering kRenderings[] = {Rendering::kAnsi, Rendering::kPlain, Rendering::kRip};
 std::string_view Extension(Rendering rendering);
 
 // A screen file: ScreenDir, a base name (LtcBaseName, LtnuBaseName, NotifyBaseName or the

@@ -39,7 +39,7 @@ void AppendNotice(FileSystem& fs, const std::string& path, EventKind kind, Rende
                   const NoticeValues& values, Clock& clock) {
   AppendFile file(fs, path);
   file.Write(rendering == Rendering::kAnsi ? AnsiNotice(kind, values, clock)
-                                           : AsciiNotice(kind, values, clock));
+                                           : PlainNotice(kind, values, clock));
   file.Close();
 }
 

@@ -34,7 +34,7 @@ void AppendTemplate(FileSystem& fs, const std::string& template_path, std::strin
 NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& caller,
                             const CallerRecord& newest);
 
-// The event's notice in `rendering` (ANSI or ASCII) appended to `path`, one of the
+// The event's notice in `rendering` (ANSI or plain) appended to `path`, one of the
 // NotifyFiles. The notice is made once its file is open, so its date and time are those of
 // the writing, also when another node held the file for a while.
 void AppendNotice(FileSystem& fs, const std::string& path, EventKind kind, Rendering rendering,

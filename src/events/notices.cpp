@@ -19,7 +19,7 @@ struct NoticeForm {
   std::string_view ascii_date_label;
   std::string_view ascii_time_label;
   size_t ascii_header_gap;  // spaces between the credit and "Quorvane ver "
-  size_t ascii_rule_width;  // every rule of the ASCII notice; the ANSI rules are 78
+  size_t plain_rule_width;  // every rule of the plain notice; the ANSI rules are 78
 };
 
 constexpr NoticeForm kNewUserForm{"\x1b[?7h\x1b[40m\x1b[2J\x1b[40m",  // clears the screen
@@ -49,14 +49,14 @@ const NoticeForm& FormOf(EventKind kind) {
 constexpr size_t kAnsiRuleWidth = 78;
 
 // What stands around a field's label: in ANSI a 12-column move, the label in yellow and
-// the value in white; in the ASCII notice 12 spaces and nothing else.
+// the value in white; in the plain notice 12 spaces and nothing else.
 struct FieldForm {
   std::string_view before_label;
   std::string_view before_value;
 };
 
 constexpr FieldForm kAnsiFields{"\x1b[12C\x1b[33m", "\x1b[37m"};
-constexpr FieldForm kAsciiFields{"            ", ""};  // 12 spaces
+constexpr FieldForm kPlainFields{"            ", ""};  // 12 spaces
 
 // The nine field lines, User Number to User Baud Rate, shared by both notices. The
 // password is never known here; its line always shows the mask.
@@ -93,18 +93,18 @@ std::string AnsiNotice(EventKind kind, const NoticeValues& values, Clock& clock)
   return out.text();
 }
 
-std::string AsciiNotice(EventKind kind, const NoticeValues& values, Clock& clock) {
+std::string PlainNotice(EventKind kind, const NoticeValues& values, Clock& clock) {
   const NoticeForm& form = FormOf(kind);
   LineBuilder out;
   out.Line(kShortCreditText, Repeat(' ', form.ascii_header_gap), "Quorvane ver ", kVersionText);
-  out.Line(Rule(form.ascii_rule_width));
+  out.Line(Rule(form.plain_rule_width));
   out.Line(Repeat(' ', 12), form.title, values.BbsName);
-  out.Line(Rule(form.ascii_rule_width));
+  out.Line(Rule(form.plain_rule_width));
   out.Line(Repeat(' ', 12), form.ascii_date_label, SystemDateText(clock.Now()));
   out.Line(Repeat(' ', 12), form.ascii_time_label, SystemTimeText(clock.Now()));
-  NoticeFieldLines(out, values, kAsciiFields);
-  out.Line(Rule(form.ascii_rule_width));
-  out.Line(Rule(form.ascii_rule_width));
+  NoticeFieldLines(out, values, kPlainFields);
+  out.Line(Rule(form.plain_rule_width));
+  out.Line(Rule(form.plain_rule_width));
   out.Line("@MORE@");
   return out.text();
 }

@@ -1,5 +1,5 @@
 // The sysop's notices: the new-user notice and the dropped-carrier notice, each in an
-// ANSI and an ASCII rendering, appended to the NotifyFiles.
+// ANSI and a plain rendering, appended to the NotifyFiles.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,6 @@ struct NoticeValues {
 // Each returns the whole notice of the event, every line ending in CR LF. The date and the
 // time are read from `clock` as their lines are written. The password is always "********".
 std::string AnsiNotice(EventKind kind, const NoticeValues& values, Clock& clock);
-std::string AsciiNotice(EventKind kind, const NoticeValues& values, Clock& clock);
+std::string PlainNotice(EventKind kind, const NoticeValues& values, Clock& clock);
 
 }  // namespace quorvane

@@ -23,14 +23,14 @@ using Render = std::string (*)(const NoticeValues&, Clock&);
 std::string NewUserNoticeAnsi(const NoticeValues& v, Clock& c) {
   return AnsiNotice(EventKind::kNewUser, v, c);
 }
-std::string NewUserNoticeAscii(const NoticeValues& v, Clock& c) {
-  return AsciiNotice(EventKind::kNewUser, v, c);
+std::string NewUserNoticePlain(const NoticeValues& v, Clock& c) {
+  return PlainNotice(EventKind::kNewUser, v, c);
 }
 std::string DropCarrierNoticeAnsi(const NoticeValues& v, Clock& c) {
   return AnsiNotice(EventKind::kDropCarrier, v, c);
 }
-std::string DropCarrierNoticeAscii(const NoticeValues& v, Clock& c) {
-  return AsciiNotice(EventKind::kDropCarrier, v, c);
+std::string DropCarrierNoticePlain(const NoticeValues& v, Clock& c) {
+  return PlainNotice(EventKind::kDropCarrier, v, c);
 }
 
 const struct {
@@ -41,9 +41,9 @@ const struct {
   bool ansi;
 } kNotices[] = {
     {"new-user ANSI", NewUserNoticeAnsi, 20, 7, true},
-    {"new-user ASCII", NewUserNoticeAscii, 18, 6, false},
+    {"new-user plain", NewUserNoticePlain, 18, 6, false},
     {"dropped-carrier ANSI", DropCarrierNoticeAnsi, 20, 7, true},
-    {"dropped-carrier ASCII", DropCarrierNoticeAscii, 18, 6, false},
+    {"dropped-carrier plain", DropCarrierNoticePlain, 18, 6, false},
 };
 
 NoticeValues SampleValues() {
@@ -92,8 +92,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {NewUserNoticeAscii,
-       "new-user ASCII",
+      {NewUserNoticePlain,
+       "new-user plain",
        {
            "Quorvane Bulletin Maker{SP*36}Quorvane ver 3.00",
            "{CD*78}",
@@ -138,8 +138,8 @@ TEST(NoticesTest, WholeNotices) {
            "{ESC}[1;37m@MORE@",
            "{ESC}[0m{ESC}[255D",
        }},
-      {DropCarrierNoticeAscii,
-       "dropped-carrier ASCII",
+      {DropCarrierNoticePlain,
+       "dropped-carrier plain",
        {
            "Quorvane Bulletin Maker{SP*34}Quorvane ver 3.00",
            "{CD*77}",
@@ -318,7 +318,7 @@ TEST(NoticesTest, TwoRenderingsWrittenOneAfterTheOtherShowTheirOwnTime) {
                        {2026, 12, 22, 11, 31, 9, 0},
                        {2026, 12, 22, 11, 31, 9, 49}});
   const std::vector<std::string> ansi = SplitLines(NewUserNoticeAnsi(SampleValues(), clock));
-  const std::vector<std::string> plain = SplitLines(NewUserNoticeAscii(SampleValues(), clock));
+  const std::vector<std::string> plain = SplitLines(NewUserNoticePlain(SampleValues(), clock));
   ASSERT_EQ(ansi.size(), 20u);
   ASSERT_EQ(plain.size(), 18u);
   EXPECT_EQ(ansi[6], Bytes("{ESC}[12C{ESC}[33mTime of Call: {ESC}[37m11:31:08"));

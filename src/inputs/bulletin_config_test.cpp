@@ -28,13 +28,13 @@ TEST(ConfigTable, EveryLineOnceAndEveryQuestionAnswered) {
   for (const auto& b : bulletins) {
     EXPECT_EQ(BaseNameLine(b.bulletin).line, b.base);
     EXPECT_EQ(SwitchLine(b.bulletin, Rendering::kAnsi).line, b.ansi);
-    EXPECT_EQ(SwitchLine(b.bulletin, Rendering::kAscii).line, b.ascii);
+    EXPECT_EQ(SwitchLine(b.bulletin, Rendering::kPlain).line, b.ascii);
     EXPECT_EQ(SwitchLine(b.bulletin, Rendering::kRip).line, b.rip);
   }
   EXPECT_EQ(BaseNameLine(Bulletin::kNotices).line, 9);
   EXPECT_EQ(TemplateLine(EventKind::kNewUser, Rendering::kAnsi).line, 10);
   EXPECT_EQ(TemplateLine(EventKind::kNewUser, Rendering::kRip).line, 12);
-  EXPECT_EQ(TemplateLine(EventKind::kDropCarrier, Rendering::kAscii).line, 14);
+  EXPECT_EQ(TemplateLine(EventKind::kDropCarrier, Rendering::kPlain).line, 14);
   EXPECT_EQ(LineLabel(ConfigLineAt(16)), "line 16 (ExcludeFlag)");
 }
 

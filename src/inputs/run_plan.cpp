@@ -31,7 +31,7 @@ void AddEvent(RunPlan& plan, const BulletinConfig& config, const CallerInfo& cal
                                   rendering, &entry, template_path, handler, false});
   }
   const ConfigLine& notices = BaseNameLine(Bulletin::kNotices);
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kAscii}) {
+  for (Rendering rendering : {Rendering::kAnsi, Rendering::kPlain}) {
     plan.steps.push_back(PlanStep{phase, StepKind::kAppendNotice,
                                   ScreenPath(config.ScreenDir, ValueOf(config, notices), rendering),
                                   rendering, &notices, "", handler, false});

@@ -40,7 +40,7 @@ std::string AnsiRow(const RowCells& c) {
          c.Baud + Repeat(' ', 6) + c.Node;
 }
 
-std::string AsciiRow(const RowCells& c) {
+std::string PlainRow(const RowCells& c) {
   return c.Name + " " + c.LogOff + Repeat(' ', 7) + c.Date + Repeat(' ', 5) + c.From +
          Repeat(' ', 5) + c.Baud + Repeat(' ', 4) + c.Node;
 }
@@ -71,7 +71,7 @@ std::string LtnuAnsiScreen(const NewUserTable& table, std::string_view bbs_name)
   return out.text();
 }
 
-std::string LtnuAsciiScreen(const NewUserTable& table, std::string_view bbs_name) {
+std::string LtnuPlainScreen(const NewUserTable& table, std::string_view bbs_name) {
   const std::array<RowCells, 10> rows = CellsOf(table, SafeText);
   LineBuilder out;
   out.Line(kCreditText, Repeat(' ', 32), "Quorvane ver ", kVersionText);
@@ -81,7 +81,7 @@ std::string LtnuAsciiScreen(const NewUserTable& table, std::string_view bbs_name
   out.Line("Name", Repeat(' ', 15), "Log off", Repeat(' ', 4), "Date On", Repeat(' ', 4), "From",
            Repeat(' ', 19), "Baud", Repeat(' ', 3), "Node");
   out.Line(Rule(77));
-  for (const RowCells& row : rows) out.Line(AsciiRow(row));
+  for (const RowCells& row : rows) out.Line(PlainRow(row));
   out.Line(Rule(77));
   return out.text();
 }
@@ -127,8 +127,8 @@ std::string LtnuScreen(Rendering rendering, const NewUserTable& table, std::stri
   switch (rendering) {
     case Rendering::kAnsi:
       return LtnuAnsiScreen(table, bbs_name);
-    case Rendering::kAscii:
-      return LtnuAsciiScreen(table, bbs_name);
+    case Rendering::kPlain:
+      return LtnuPlainScreen(table, bbs_name);
     case Rendering::kRip:
       break;
   }

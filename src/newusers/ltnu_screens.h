@@ -13,7 +13,7 @@ namespace quorvane {
 // records; the speed is shown through BaudDisplay. Caller text goes through SafeText
 // (and SafeRipText in the RIP scene).
 std::string LtnuAnsiScreen(const NewUserTable& table, std::string_view bbs_name);
-std::string LtnuAsciiScreen(const NewUserTable& table, std::string_view bbs_name);
+std::string LtnuPlainScreen(const NewUserTable& table, std::string_view bbs_name);
 std::string LtnuRipScreen(const NewUserTable& table, std::string_view bbs_name);
 // The screen of one rendering.
 std::string LtnuScreen(Rendering rendering, const NewUserTable& table, std::string_view bbs_name);

@@ -73,7 +73,7 @@ TEST(LtnuScreensTest, AnsiScreen) {
   EXPECT_EQ(LtnuAnsiScreen(SampleTable(), Bytes(kBbsName)), expected);
 }
 
-TEST(LtnuScreensTest, AsciiScreen) {
+TEST(LtnuScreensTest, PlainScreen) {
   const std::string expected = File({
       "Quorvane Bulletin Creator{SP*32}Quorvane ver 3.00",
       "{CD*77}",
@@ -94,7 +94,7 @@ TEST(LtnuScreensTest, AsciiScreen) {
       "{00*18}{SP}{00*5}{SP*7}{00*5}{SP*5}{00*18}{SP*5}{00*5}{SP*4}{00}",
       "{CD*77}",
   });
-  const std::string screen = LtnuAsciiScreen(SampleTable(), Bytes(kBbsName));
+  const std::string screen = LtnuPlainScreen(SampleTable(), Bytes(kBbsName));
   EXPECT_EQ(screen, expected);
   // A never-written row is as long as a row with a 5-character speed.
   const std::vector<std::string> lines = SplitLines(screen);

@@ -57,7 +57,7 @@ int Fit(const ConfigLine& line, const std::string& value) {
       const bool rip = extension == ".RIP";
       if (!ansi && !plain && !rip) return 1;
       const bool own = line.rendering == Rendering::kAnsi    ? ansi
-                       : line.rendering == Rendering::kAscii ? plain
+                       : line.rendering == Rendering::kPlain ? plain
                                                              : rip;
       return own ? 2 : -1;
     }

@@ -43,7 +43,7 @@ std::string_view RenderingName(Rendering rendering) {
   switch (rendering) {
     case Rendering::kAnsi:
       return "ANSI";
-    case Rendering::kAscii:
+    case Rendering::kPlain:
       return "plain";
     case Rendering::kRip:
       break;

@@ -277,7 +277,7 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
       Row(out, label, path, output(path, true, screens));
     }
   }
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kAscii}) {
+  for (Rendering rendering : {Rendering::kAnsi, Rendering::kPlain}) {
     const std::string path = ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering);
     Row(out, "sysop's notices, " + std::string(RenderingName(rendering)), path,
         output(path, false, screens));
