@@ -107,7 +107,7 @@ Told CheckOf(const BbsDir& dir) {
 
 struct Call {
   const char* name;
-  ChangedLines config;
+  std::vector<std::pair<int, std::string>> config;  // the lines changed
   std::function<std::string()> log;
   std::function<void(const BbsDir&)> change;  // what else differs in the directory
   bool completes;                             // the run carries out its whole plan
@@ -171,7 +171,9 @@ TEST(PlanMatchesRun, TheFilesPlannedAndCheckedAreTheFilesARunWrites) {
   for (const Call& call : Calls()) {
     SCOPED_TRACE(call.name);
     BbsDir dir;
-    dir.Setup(ConfigWith(call.config), DropLines{}, call.log());
+    ConfigLines config;
+    for (const auto& [line, text] : call.config) config[line] = text;
+    dir.Setup(config, DropLines{}, call.log());
     call.change(dir);
     const Planned planned = PlanOf(dir);
     const Told told = CheckOf(dir);
