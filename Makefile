@@ -97,6 +97,8 @@ bench: build
 # started once, away from any pipe, so none of them holds a test's output open.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
+# WINDOWS_TARGETS: what to build (default everything).
+WINDOWS_TARGETS ?=
 
 .PHONY: windows windows-build windows-wine
 
@@ -110,7 +112,8 @@ windows-wine:
 windows-build: windows-wine
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS)) || \
+	  { $(WINDOWS_WINE) wineserver -k; exit 1; }
 
 windows: windows-build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS); \
@@ -118,14 +121,22 @@ windows: windows-build
 
 # The example day and a set of bad-input calls, played by the native program and by
 # quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
-# The clock is frozen for the program under wine only by a 32-bit preload library that
-# fakes the wall clock alone; Debian's libfaketime:i386 fakes more and wine then waits
-# forever, so the comparison is bounded by a timeout and is not part of CI.
+# The native program's clock is frozen by faketime; wine's processes get a 32-bit preload
+# library of the tests (tests/frozen_wall_clock.c) that stands only the wall clock still,
+# since Debian's libfaketime fakes the clocks wine's own waits are timed on, and wine then
+# waits forever. The timeout only bounds a run that hangs all the same.
+FROZEN_WALL_CLOCK = $(WINDOWS_BUILD)/frozen_wall_clock.so
+
 .PHONY: windows-demo-compare
 
+windows-demo-compare: WINDOWS_TARGETS = quorvane
 windows-demo-compare: build windows-build
-	timeout 900 faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
+	i686-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC \
+	  -o $(FROZEN_WALL_CLOCK) tests/frozen_wall_clock.c || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+	timeout 900 faketime -f '2026-12-22 18:00:00' \
+	  examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD) $(FROZEN_WALL_CLOCK); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
+
 # ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
 # a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).
 AARCH64_BUILD ?= build-aarch64

@@ -15,6 +15,9 @@
 #
 # With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time (faketime
 # -f), so that two plays of the day write the same bytes (`make windows-demo-compare`).
+# faketime cannot set the clock of quorvane.exe under wine: there QUORVANE_DEMO_WINE_CLOCK
+# names the library that does (tests/frozen_wall_clock.c built for i386), and each run's
+# wall clock stands still at its call's time.
 #
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
@@ -129,10 +132,15 @@ run_at() {
   local time=$1
   local freeze=()
   [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]] && freeze=(-f)
-  if ((have_faketime)) && [[ -n $time ]]; then
+  if [[ -n ${QUORVANE_DEMO_WINE_CLOCK:-} && ${#launcher[@]} -gt 0 && -n $time ]]; then
     (cd "$bbs" &&
-      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "${freeze[@]}" "$day $time:00" \
-        "${launcher[@]}" "$program")
+      env -u FAKETIME -u FAKETIME_SHARED "LD_PRELOAD=$QUORVANE_DEMO_WINE_CLOCK" \
+        "QUORVANE_FROZEN_WALL_CLOCK=$(date -d "$day $time:00" +%s)" "${launcher[@]}" "$program")
+  elif ((have_faketime)) && [[ -n $time ]]; then
+    # A faketime of its own, also where this script runs under one (windows-compare.sh).
+    (cd "$bbs" &&
+      env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        faketime "${freeze[@]}" "$day $time:00" "${launcher[@]}" "$program")
   else
     (cd "$bbs" && "${launcher[@]}" "$program")
   fi
