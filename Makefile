@@ -5,20 +5,36 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Each target first installs what is missing of the Debian packages it needs: its line in
+# debian-packages.txt (NEEDS), through tools/install-packages.sh. A target's line holds for
+# the targets it depends on too (`make test` builds with the packages of line test).
+PACKAGES = tools/install-packages.sh
+NEEDS = build
 
-build: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+# The build is configured afresh each time (quietly once it exists), so that a library
+# installed since the last time is found.
+configure = if [ -f $(1)/CMakeCache.txt ]; then \
+	  cmake $(1) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }; \
+	else cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
 
-# The demo builds quietly: the build's lines are shown only when it fails.
+# BUILD_TARGETS: what to build (default everything).
+BUILD_TARGETS ?=
+build:
+	@$(PACKAGES) $(NEEDS)
+	@$(call configure,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
+
+# The demo builds what it runs (the program and the preview), quietly: the build's lines
+# are shown only when it fails.
 demo:
+	@$(PACKAGES) demo
 	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; \
 	echo "Building the program (its output goes to $$log)"; \
-	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	if ! $(MAKE) --no-print-directory build NEEDS=demo BUILD_TARGETS=demo_programs >$$log 2>&1; then \
 	  cat $$log; echo "demo: the build failed, its output is above" >&2; exit 1; fi
 	@examples/demo.sh $(BUILD)
 
+test: NEEDS = test
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -30,6 +46,7 @@ SANITIZE_CXX ?= clang++-14
 .PHONY: test-sanitize
 
 test-sanitize:
+	@$(PACKAGES) test-sanitize
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -42,6 +59,7 @@ clean:
 # README and the example BBS, under PREFIX (inside DESTDIR when it is set).
 PREFIX ?= /usr/local
 
+install: NEEDS = install
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
@@ -49,6 +67,7 @@ install: build
 # release archives; SHA256SUMS there keeps its other lines and gets the packages' own.
 DIST = $(BUILD)/dist
 
+deb: NEEDS = deb
 deb: build
 	rm -rf $(BUILD)/cpack
 	cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 || \
@@ -68,6 +87,7 @@ FUZZ_CXX ?= clang++-14
 .PHONY: fuzz fuzz-short fuzz-build
 
 fuzz-build:
+	@$(PACKAGES) fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DQUORVANE_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
@@ -84,6 +104,7 @@ fuzz-short:
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench
 
+bench: NEEDS = bench
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
@@ -97,12 +118,14 @@ bench: build
 # started once, away from any pipe, so none of them holds a test's output open.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
+WINDOWS_NEEDS = windows
 # WINDOWS_TARGETS: what to build (default everything).
 WINDOWS_TARGETS ?=
 
 .PHONY: windows windows-build windows-wine
 
 windows-wine:
+	@$(PACKAGES) $(WINDOWS_NEEDS)
 	mkdir -p $(WINDOWS_BUILD)
 	test -f $(WINDOWS_BUILD)/wine/system.reg || $(WINDOWS_WINE) wineboot -i >/dev/null 2>&1
 	$(WINDOWS_WINE) wineserver -k 2>/dev/null || true
@@ -129,6 +152,9 @@ FROZEN_WALL_CLOCK = $(WINDOWS_BUILD)/frozen_wall_clock.so
 
 .PHONY: windows-demo-compare
 
+windows-demo-compare: NEEDS = windows-demo-compare
+windows-demo-compare: WINDOWS_NEEDS = windows-demo-compare
+windows-demo-compare: BUILD_TARGETS = demo_programs
 windows-demo-compare: WINDOWS_TARGETS = quorvane
 windows-demo-compare: build windows-build
 	i686-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC \
@@ -144,6 +170,7 @@ AARCH64_BUILD ?= build-aarch64
 .PHONY: aarch64
 
 aarch64:
+	@$(PACKAGES) aarch64
 	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
@@ -155,4 +182,5 @@ aarch64:
 .PHONY: dist
 
 dist:
+	@$(PACKAGES) dist
 	JOBS=$(JOBS) dist/make-dist.sh $(BUILD)/dist

@@ -66,6 +66,28 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORVANE_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
+# The packages of one line of debian-packages.txt, as a Debian dependency list ("a, b").
+# The lines read here name packages only (no "@line").
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/debian-packages.txt)
+function(quorvane_debian_packages line result)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/debian-packages.txt found REGEX "^${line}:")
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "debian-packages.txt has no single line '${line}'")
+  endif()
+  string(REGEX REPLACE "^${line}:([^#]*).*$" "\\1" words "${found}")
+  separate_arguments(words UNIX_COMMAND "${words}")
+  foreach(word ${words})
+    if(word MATCHES "^@")
+      message(FATAL_ERROR "debian-packages.txt: line '${line}' is read by the packaging and "
+                          "names packages only, not '${word}'")
+    endif()
+  endforeach()
+  list(JOIN words ", " joined)
+  set(${result} "${joined}" PARENT_SCOPE)
+endfunction()
+
 # The shared libraries each program needs become dependencies with their versions through
 # dpkg-shlibdeps (Debian's dpkg-dev), which reads them from the program itself; without it
 # they are named plainly.
@@ -78,7 +100,7 @@ endif()
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvane)
 set(CPACK_DEBIAN_PROGRAM_FILE_NAME quorvane_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
 if(NOT QUORVANE_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6")
+  quorvane_debian_packages(program-libraries CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS)
 endif()
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "last-callers and new-user bulletins for a DOS-style BBS
@@ -88,14 +110,15 @@ writes their bulletins in ANSI, plain text and RIPscrip, welcome and
 dropped-carrier screens from the sysop's templates, and notices for the
 sysop. quorvane --check tells what a setup would do before the first call.")
 
-# The preview: libansilove1 and libpng16-16 draw (found by dpkg-shlibdeps with the C++
-# runtime), console-data has the 8x8 font, which is read at run time.
+# The preview: its libraries draw (found by dpkg-shlibdeps with the C++ runtime); the fonts
+# it reads at run time (line preview-runtime: the 8x8 font of console-data, the stroked
+# fonts of hershey-fonts-data) are files, which dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME quorvane-preview)
 set(CPACK_DEBIAN_PREVIEW_FILE_NAME quorvane-preview_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
-if(QUORVANE_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "console-data")
-else()
-  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, console-data")
+quorvane_debian_packages(preview-runtime CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS)
+if(NOT QUORVANE_DPKG_SHLIBDEPS)
+  quorvane_debian_packages(preview-libraries preview_libraries)
+  string(PREPEND CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "${preview_libraries}, ")
 endif()
 set(CPACK_COMPONENT_PREVIEW_DESCRIPTION
     "pictures of the screens quorvane writes, in one gallery page

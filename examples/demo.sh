@@ -52,6 +52,13 @@ elif [[ ! -x $program ]]; then
   preview=$(command -v quorvane-preview || true)
 fi
 
+# The Debian packages that `make demo` installs for a part of the demo (lines of
+# debian-packages.txt), where this script is in the project's tree.
+packages_of() {
+  local tool="$here/../tools/install-packages.sh"
+  [[ -x $tool ]] && "$tool" --list "$@" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
 bbs="$build/demo"
 calls="$build/demo-calls"
 runs_log="$build/demo-runs.log"
@@ -89,7 +96,8 @@ if command -v faketime >/dev/null 2>&1 &&
   have_faketime=1
 else
   have_faketime=0
-  echo "demo: faketime is not installed (Debian: faketime), so every call gets the time it runs at"
+  echo "demo: faketime is not installed (Debian: faketime; make demo installs it)," \
+    "so every call gets the time it runs at"
 fi
 
 # ---- listing of every file: checksum, size, path (relative to the BBS directory) -------
@@ -270,7 +278,12 @@ fi
 preview_log="$build/demo-preview.log"
 echo
 if [[ -z $preview || ! -x $preview ]]; then
-  echo "Gallery: not made, quorvane-preview is not built (it needs libansilove-dev libpng-dev console-data)"
+  if needed=$(packages_of preview-build preview-runtime) && [[ -n $needed ]]; then
+    echo "Gallery: not made, quorvane-preview is not built (it needs the Debian packages" \
+      "$needed, which make demo installs)"
+  else
+    echo "Gallery: not made, quorvane-preview is not installed (Debian: quorvane-preview)"
+  fi
 elif "$preview" --quiet "$bbs" >"$preview_log" 2>&1; then
   echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html"
 else
