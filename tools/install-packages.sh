@@ -86,7 +86,7 @@ done
 
 # ---- what has to be done ------------------------------------------------------------------
 add_i386=0
-if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]}" == *:i386* && $'\n'$(dpkg --print-foreign-architectures)$'\n' != *$'\n'i386$'\n'* ]]; then
   add_i386=1
 fi
 
@@ -99,7 +99,7 @@ lists_know_them() {
   [[ -n $(find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' 2>/dev/null | head -n 1) ]] ||
     return 1
   for p in "${missing[@]}"; do
-    LC_ALL=C apt-cache policy "$p" 2>/dev/null | grep -q '^ *Candidate: [^(]' || return 1
+    [[ $(LC_ALL=C apt-cache policy "$p" 2>/dev/null) =~ Candidate:\ [^\(] ]] || return 1
   done
 }
 update=0
@@ -149,15 +149,21 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 
-# Runs a command as root, waiting while another install holds the package lock.
+# Runs a command as root, waiting while another install holds the package lock (apt-get
+# install waits by itself, DPkg::Lock::Timeout; apt-get update and dpkg are tried again
+# every 5 seconds). What it prints is shown but for its lines about the lock.
 lock_message='[Cc]ould not get lock|[Uu]nable to lock|[Uu]nable to acquire the dpkg frontend lock|is locked by another process'
 run_as_root() {
   local log waited=0 status
   log=$(mktemp)
   while :; do
     status=0
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C "$@" 2>&1 | tee "$log" ||
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C "$@" 2>&1 | tee "$log" |
+      { grep -Ev --line-buffered "$lock_message|^Waiting for cache lock" || true; } ||
       status=${PIPESTATUS[0]}
+    if grep -q '^Waiting for cache lock' "$log"; then
+      say "another install held the package lock: apt-get waited for it"
+    fi
     if ((status == 0)); then
       rm -f "$log"
       return 0
