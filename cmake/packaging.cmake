@@ -1,8 +1,8 @@
 # Installing and packaging. `make install` (cmake --install) puts the program, its man
-# page, the README and the example BBS under the prefix; `make deb` turns the same install
-# into Debian packages with CPack: quorvane (the program) and, where it is built,
-# quorvane-preview. Included at the end of the root CMakeLists, once every program target
-# is defined.
+# page, the README, the licence (as Debian's copyright file) and the example BBS under the
+# prefix; `make deb` turns the same install into Debian packages with CPack: quorvane (the
+# program) and, where it is built, quorvane-preview. Included at the end of the root
+# CMakeLists, once every program target is defined.
 include(GNUInstallDirs)
 
 # ---- Man pages, compressed as the system's own are ------------------------------------
@@ -25,12 +25,43 @@ foreach(page ${QUORVANE_MAN_PAGES})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QUORVANE_MAN_OUTPUTS})
 
+# ---- The licence, as Debian's copyright file (machine-readable format) -----------------
+# LICENSE holds the MIT License: its "Copyright (c) ..." line and the text after it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE QUORVANE_LICENSE_LINES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+set(QUORVANE_COPYRIGHT "")
+set(QUORVANE_LICENSE_TEXT "")
+foreach(line IN LISTS QUORVANE_LICENSE_LINES)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(QUORVANE_COPYRIGHT "${CMAKE_MATCH_1}")
+  elseif(QUORVANE_COPYRIGHT AND (QUORVANE_LICENSE_TEXT OR NOT line STREQUAL ""))
+    if(line STREQUAL "")
+      string(APPEND QUORVANE_LICENSE_TEXT " .\n")
+    else()
+      string(APPEND QUORVANE_LICENSE_TEXT " ${line}\n")
+    endif()
+  endif()
+endforeach()
+if(NOT QUORVANE_COPYRIGHT OR NOT QUORVANE_LICENSE_TEXT)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line with the licence after it")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: Quorvane\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${QUORVANE_COPYRIGHT}\n"
+     "License: Expat\n"
+     "\n"
+     "License: Expat\n"
+     "${QUORVANE_LICENSE_TEXT}")
+
 # ---- What is installed, in two components: the program and the preview ----------------
 install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/man/quorvane.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/bbs
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/demo.sh
@@ -41,6 +72,8 @@ if(TARGET quorvane-preview)
           COMPONENT preview)
   install(FILES ${CMAKE_BINARY_DIR}/man/quorvane-preview.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT preview)
+  install(FILES ${CMAKE_BINARY_DIR}/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane-preview COMPONENT preview)
   list(APPEND QUORVANE_PACKAGES preview)
 endif()
 
