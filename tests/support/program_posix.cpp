@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "tests/support/program.h"
@@ -22,15 +23,16 @@ std::string ProgramPath(const std::string& binary) {
   return (fs::read_symlink("/proc/self/exe").parent_path() / binary).string();
 }
 
-// The child's side: into `dir`, standard output on `stdout_fd`, then the program with
-// `args`.
+// The child's side: into `dir`, standard output on `stdout_fd` (and standard error on
+// `stderr_fd`, when given), then the program with `args`.
 [[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd,
-                       const std::vector<std::string>& args = {}) {
+                       const std::vector<std::string>& args = {}, int stderr_fd = -1) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   int null_fd = open("/dev/null", O_RDWR);
   if (null_fd < 0) _exit(126);
   dup2(null_fd, STDIN_FILENO);
   dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
+  if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -120,27 +122,47 @@ bool HasOpen(const Process& process, const std::string& path) {
   return false;
 }
 
+namespace {
+
+// Reads `fd` to its end into `text`.
+void ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
                          const std::vector<std::string>& args) {
   const std::string program = ProgramPath(binary);
   ProgramOutput out;
   int pipe_fds[2];
+  int error_fds[2];
   if (pipe(pipe_fds) != 0) return out;
+  if (pipe(error_fds) != 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return out;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     close(pipe_fds[0]);
-    Exec(program, dir, pipe_fds[1], args);
+    close(error_fds[0]);
+    Exec(program, dir, pipe_fds[1], args, error_fds[1]);
   }
   close(pipe_fds[1]);
+  close(error_fds[1]);
   Process process{pid, -1, program};
   {
     Watchdog watchdog(process, std::chrono::seconds(30));
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
-    }
+    std::thread errors([&] { ReadAll(error_fds[0], out.errors); });
+    ReadAll(pipe_fds[0], out.text);
+    errors.join();
     close(pipe_fds[0]);
+    close(error_fds[0]);
   }
   out.end = WaitFor(process);
   return out;
