@@ -54,13 +54,37 @@ std::string FolderPart(std::string_view dos_path) {
   return {};
 }
 
+// The name HostFolder looks up inside a folder; it is never shown to the sysop.
+constexpr std::string_view kProbeName = ".quorvane-preview-probe";
+
 // The host folder that a DOS folder part names, found as the program finds it (drive
 // mapping, letter case). Throws RunFailure when it is not there.
 std::string HostFolder(FileSystem& fs, const std::string& folder_part) {
   // The program resolves files, not folders: resolve a name inside the folder (the
   // working directory for an empty folder part).
-  std::string probe = fs.ResolveForWrite(folder_part + ".quorvane-preview-probe");
+  std::string probe = fs.ResolveForWrite(folder_part + std::string(kProbeName));
   return fs_std::path(probe).parent_path().string();
+}
+
+// For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for "/"),
+// which variable to set; empty for any other path.
+std::string DriveHint(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return {};
+  const std::string drive = UpperCase(dos_path.substr(0, 1));
+  if (drive[0] < 'A' || drive[0] > 'Z' || !EnvironmentDrives()(drive[0]).empty()) return {};
+  const std::string variable = "QUORVANE_DRIVE_" + drive;
+  return "; drive " + drive + ": is / because " + variable + " is not set: set " + variable +
+         " to the folder that the BBS sees as " + drive + ":";
+}
+
+// A failure of the file system on `dos_path` as the sysop reads it: about the folder
+// where the lookup was one inside it, and with the drive hint.
+std::string FailureText(std::string detail, const std::string& dos_path) {
+  const std::string probe = dos_path + std::string(kProbeName);
+  for (size_t at = detail.find(probe); at != std::string::npos; at = detail.find(probe, at)) {
+    detail.replace(at, probe.size(), dos_path);
+  }
+  return detail + DriveHint(dos_path);
 }
 
 // The file's size and time of change, shown under its picture.
@@ -90,7 +114,7 @@ bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
     host_path = fs.ResolveExisting(dos_path);
     return true;
   } catch (const RunFailure& failure_found) {
-    failure = failure_found.what();
+    failure = FailureText(failure_found.what(), dos_path);
     return false;
   }
 }
@@ -226,8 +250,8 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   try {
     folder = HostFolder(fs, folder_part);
   } catch (const RunFailure& failure) {
-    section.note =
-        "ScreenDir " + Quoted(config.ScreenDir) + " cannot be searched: " + failure.what();
+    section.note = "ScreenDir " + Quoted(config.ScreenDir) +
+                   " cannot be searched: " + FailureText(failure.what(), folder_part);
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
     catalogue.sections.push_back(std::move(section));
@@ -325,7 +349,9 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     std::string failure;
     if (!LookUp(fs, slot.dos_name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found: a run that copies this template fails" : failure;
+      slot.note = failure.empty() ? "not found: a run that copies this template fails" +
+                                        DriveHint(slot.dos_name)
+                                  : failure;
       catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;
@@ -469,7 +495,7 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names) 
     std::string failure;
     if (!LookUp(fs, name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found" : failure;
+      slot.note = failure.empty() ? "not found" + DriveHint(name) : failure;
       catalogue.problems.push_back(name + ": " + slot.note);
       catalogue.failed = true;
     } else {

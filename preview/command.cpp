@@ -282,11 +282,13 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
       options.out_dir ? fs_std::path(*options.out_dir) : fs_std::path(bbs_dir) / "preview";
   fs_std::path out_absolute = fs_std::absolute(out_dir, ec).lexically_normal();
   if (ec) out_absolute = out_dir;
+  out_dir = out_absolute;  // so that every message names it in full
 
   // From an absolute directory every path the file system gives back is absolute too.
   fs_std::path working = fs_std::absolute(bbs_mode ? bbs_dir : std::string("."), ec);
   if (ec) working = bbs_mode ? bbs_dir : std::string(".");
-  FileSystem files(working.lexically_normal().string());
+  working = working.lexically_normal();
+  FileSystem files(working.string());
   Catalogue catalogue;
   std::string source;
   if (bbs_mode) {
@@ -295,9 +297,9 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
       config = ReadBulletinConfig(files);
     } catch (const RunFailure& failure) {
       if (failure.kind() == FailureKind::kMissingFile) {
-        say("no Quorvane.cfg in " + bbs_dir + ": give the BBS's working directory");
+        say("no Quorvane.cfg in " + working.string() + ": give the BBS's working directory");
       } else {
-        say("Quorvane.cfg in " + bbs_dir + " cannot be read (" + failure.what() +
+        say("Quorvane.cfg in " + working.string() + " cannot be read (" + failure.what() +
             "); it needs 21 lines");
       }
       return 2;
@@ -306,7 +308,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
     catalogue_options.all_notices = options.all_notices;
     catalogue_options.out_dir = out_absolute.string();
     catalogue = FindBbsScreens(files, config, catalogue_options);
-    source = "the BBS in " + working.lexically_normal().string();
+    source = "the BBS in " + working.string();
   } else {
     catalogue = FindNamedFiles(files, options.names);
     source = "the files named";
