@@ -177,8 +177,8 @@ aarch64:
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # ---- Release archives in build/dist/ (dist/make-dist.sh): the Linux programs for x86_64 and
-# aarch64 linked statically in build folders of their own, the Windows program from
-# `make windows` when it has been built, README and the example BBS, and SHA256SUMS.
+# aarch64 linked statically and the Windows program (MinGW-w64), each built in a folder of
+# its own, with the man page, the sysop's README, LICENSE and the example BBS; SHA256SUMS.
 .PHONY: dist
 
 dist:
