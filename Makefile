@@ -5,20 +5,36 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Each target first installs what is missing of the Debian packages it needs: its line in
+# debian-packages.txt (NEEDS), through tools/install-packages.sh. A target's line holds for
+# the targets it depends on too (`make test` builds with the packages of line test).
+PACKAGES = tools/install-packages.sh
+NEEDS = build
 
-build: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+# The build is configured afresh each time (quietly once it exists), so that a library
+# installed since the last time is found.
+configure = if [ -f $(1)/CMakeCache.txt ]; then \
+	  cmake $(1) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }; \
+	else cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
 
-# The demo builds quietly: the build's lines are shown only when it fails.
+# BUILD_TARGETS: what to build (default everything).
+BUILD_TARGETS ?=
+build:
+	@$(PACKAGES) $(NEEDS)
+	@$(call configure,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS) $(if $(BUILD_TARGETS),--target $(BUILD_TARGETS))
+
+# The demo builds what it runs (the program and the preview), quietly: the build's lines
+# are shown only when it fails.
 demo:
+	@$(PACKAGES) demo
 	@mkdir -p $(BUILD); log=$(BUILD)/demo-build.log; \
 	echo "Building the program (its output goes to $$log)"; \
-	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	if ! $(MAKE) --no-print-directory build NEEDS=demo BUILD_TARGETS=demo_programs >$$log 2>&1; then \
 	  cat $$log; echo "demo: the build failed, its output is above" >&2; exit 1; fi
 	@examples/demo.sh $(BUILD)
 
+test: NEEDS = test
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
@@ -26,6 +42,7 @@ test: build
 # example day played through the bridge, QVCALL without a server, bad arguments.
 .PHONY: dos-test
 
+dos-test: NEEDS = dos-test
 dos-test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L dos
 
@@ -38,6 +55,7 @@ SANITIZE_CXX ?= clang++-14
 .PHONY: test-sanitize
 
 test-sanitize:
+	@$(PACKAGES) test-sanitize
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -50,6 +68,7 @@ clean:
 # README and the example BBS, under PREFIX (inside DESTDIR when it is set).
 PREFIX ?= /usr/local
 
+install: NEEDS = install
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
@@ -57,6 +76,7 @@ install: build
 # release archives; SHA256SUMS there keeps its other lines and gets the packages' own.
 DIST = $(BUILD)/dist
 
+deb: NEEDS = deb
 deb: build
 	rm -rf $(BUILD)/cpack
 	cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 || \
@@ -76,6 +96,7 @@ FUZZ_CXX ?= clang++-14
 .PHONY: fuzz fuzz-short fuzz-build
 
 fuzz-build:
+	@$(PACKAGES) fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DQUORVANE_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
@@ -92,6 +113,7 @@ fuzz-short:
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench
 
+bench: NEEDS = bench
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
@@ -105,10 +127,14 @@ bench: build
 # started once, away from any pipe, so none of them holds a test's output open.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_WINE = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all
+WINDOWS_NEEDS = windows
+# WINDOWS_TARGETS: what to build (default everything).
+WINDOWS_TARGETS ?=
 
 .PHONY: windows windows-build windows-wine
 
 windows-wine:
+	@$(PACKAGES) $(WINDOWS_NEEDS)
 	mkdir -p $(WINDOWS_BUILD)
 	test -f $(WINDOWS_BUILD)/wine/system.reg || $(WINDOWS_WINE) wineboot -i >/dev/null 2>&1
 	$(WINDOWS_WINE) wineserver -k 2>/dev/null || true
@@ -118,7 +144,8 @@ windows-wine:
 windows-build: windows-wine
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(WINDOWS_TARGETS),--target $(WINDOWS_TARGETS)) || \
+	  { $(WINDOWS_WINE) wineserver -k; exit 1; }
 
 windows: windows-build
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS); \
@@ -126,14 +153,25 @@ windows: windows-build
 
 # The example day and a set of bad-input calls, played by the native program and by
 # quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
-# The clock is frozen for the program under wine only by a 32-bit preload library that
-# fakes the wall clock alone; Debian's libfaketime:i386 fakes more and wine then waits
-# forever, so the comparison is bounded by a timeout and is not part of CI.
+# The native program's clock is frozen by faketime; wine's processes get a 32-bit preload
+# library of the tests (tests/frozen_wall_clock.c) that stands only the wall clock still,
+# since Debian's libfaketime fakes the clocks wine's own waits are timed on, and wine then
+# waits forever. The timeout only bounds a run that hangs all the same.
+FROZEN_WALL_CLOCK = $(WINDOWS_BUILD)/frozen_wall_clock.so
+
 .PHONY: windows-demo-compare
 
+windows-demo-compare: NEEDS = windows-demo-compare
+windows-demo-compare: WINDOWS_NEEDS = windows-demo-compare
+windows-demo-compare: BUILD_TARGETS = demo_programs
+windows-demo-compare: WINDOWS_TARGETS = quorvane
 windows-demo-compare: build windows-build
-	timeout 900 faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD); \
+	i686-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC \
+	  -o $(FROZEN_WALL_CLOCK) tests/frozen_wall_clock.c || { $(WINDOWS_WINE) wineserver -k; exit 1; }
+	timeout 900 faketime -f '2026-12-22 18:00:00' \
+	  examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD) $(FROZEN_WALL_CLOCK); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
+
 # ---- 64-bit ARM Linux (Raspberry Pi): a cross build with Debian's g++-aarch64-linux-gnu in
 # a build directory of its own, the whole suite run under qemu-aarch64 (qemu-user).
 AARCH64_BUILD ?= build-aarch64
@@ -141,15 +179,17 @@ AARCH64_BUILD ?= build-aarch64
 .PHONY: aarch64
 
 aarch64:
+	@$(PACKAGES) aarch64
 	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # ---- Release archives in build/dist/ (dist/make-dist.sh): the Linux programs for x86_64 and
-# aarch64 linked statically in build folders of their own, the Windows program from
-# `make windows` when it has been built, README and the example BBS, and SHA256SUMS.
+# aarch64 linked statically and the Windows program (MinGW-w64), each built in a folder of
+# its own, with the man page, the sysop's README, LICENSE and the example BBS; SHA256SUMS.
 .PHONY: dist
 
 dist:
+	@$(PACKAGES) dist
 	JOBS=$(JOBS) dist/make-dist.sh $(BUILD)/dist

@@ -1,8 +1,8 @@
 # Installing and packaging. `make install` (cmake --install) puts the program, its man
-# page, the README and the example BBS under the prefix; `make deb` turns the same install
-# into Debian packages with CPack: quorvane (the program) and, where it is built,
-# quorvane-preview. Included at the end of the root CMakeLists, once every program target
-# is defined.
+# page, the README, the licence (as Debian's copyright file) and the example BBS under the
+# prefix; `make deb` turns the same install into Debian packages with CPack: quorvane (the
+# program) and, where it is built, quorvane-preview. Included at the end of the root
+# CMakeLists, once every program target is defined.
 include(GNUInstallDirs)
 
 # ---- Man pages, compressed as the system's own are ------------------------------------
@@ -25,12 +25,43 @@ foreach(page ${QUORVANE_MAN_PAGES})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QUORVANE_MAN_OUTPUTS})
 
+# ---- The licence, as Debian's copyright file (machine-readable format) -----------------
+# LICENSE holds the MIT License: its "Copyright (c) ..." line and the text after it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE QUORVANE_LICENSE_LINES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+set(QUORVANE_COPYRIGHT "")
+set(QUORVANE_LICENSE_TEXT "")
+foreach(line IN LISTS QUORVANE_LICENSE_LINES)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(QUORVANE_COPYRIGHT "${CMAKE_MATCH_1}")
+  elseif(QUORVANE_COPYRIGHT AND (QUORVANE_LICENSE_TEXT OR NOT line STREQUAL ""))
+    if(line STREQUAL "")
+      string(APPEND QUORVANE_LICENSE_TEXT " .\n")
+    else()
+      string(APPEND QUORVANE_LICENSE_TEXT " ${line}\n")
+    endif()
+  endif()
+endforeach()
+if(NOT QUORVANE_COPYRIGHT OR NOT QUORVANE_LICENSE_TEXT)
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line with the licence after it")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: Quorvane\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${QUORVANE_COPYRIGHT}\n"
+     "License: Expat\n"
+     "\n"
+     "License: Expat\n"
+     "${QUORVANE_LICENSE_TEXT}")
+
 # ---- What is installed, in two components: the program and the preview ----------------
 install(TARGETS quorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/man/quorvane.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/bbs
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/demo.sh
@@ -41,6 +72,8 @@ if(TARGET quorvane-preview)
           COMPONENT preview)
   install(FILES ${CMAKE_BINARY_DIR}/man/quorvane-preview.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT preview)
+  install(FILES ${CMAKE_BINARY_DIR}/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane-preview COMPONENT preview)
   list(APPEND QUORVANE_PACKAGES preview)
 endif()
 
@@ -66,6 +99,28 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORVANE_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
+# The packages of one line of debian-packages.txt, as a Debian dependency list ("a, b").
+# The lines read here name packages only (no "@line").
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/debian-packages.txt)
+function(quorvane_debian_packages line result)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/debian-packages.txt found REGEX "^${line}:")
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "debian-packages.txt has no single line '${line}'")
+  endif()
+  string(REGEX REPLACE "^${line}:([^#]*).*$" "\\1" words "${found}")
+  separate_arguments(words UNIX_COMMAND "${words}")
+  foreach(word ${words})
+    if(word MATCHES "^@")
+      message(FATAL_ERROR "debian-packages.txt: line '${line}' is read by the packaging and "
+                          "names packages only, not '${word}'")
+    endif()
+  endforeach()
+  list(JOIN words ", " joined)
+  set(${result} "${joined}" PARENT_SCOPE)
+endfunction()
+
 # The shared libraries each program needs become dependencies with their versions through
 # dpkg-shlibdeps (Debian's dpkg-dev), which reads them from the program itself; without it
 # they are named plainly.
@@ -78,7 +133,7 @@ endif()
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvane)
 set(CPACK_DEBIAN_PROGRAM_FILE_NAME quorvane_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
 if(NOT QUORVANE_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libc6")
+  quorvane_debian_packages(program-libraries CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS)
 endif()
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "last-callers and new-user bulletins for a DOS-style BBS
@@ -88,14 +143,15 @@ writes their bulletins in ANSI, plain text and RIPscrip, welcome and
 dropped-carrier screens from the sysop's templates, and notices for the
 sysop. quorvane --check tells what a setup would do before the first call.")
 
-# The preview: libansilove1, libpng16-16 and zlib1g draw (found by dpkg-shlibdeps with the
-# C++ runtime), console-data has the 8x8 font, which is read at run time.
+# The preview: its libraries draw (found by dpkg-shlibdeps with the C++ runtime); the fonts
+# it reads at run time (line preview-runtime: the 8x8 font of console-data, the stroked
+# fonts of hershey-fonts-data) are files, which dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME quorvane-preview)
 set(CPACK_DEBIAN_PREVIEW_FILE_NAME quorvane-preview_${PROJECT_VERSION}_${QUORVANE_DEB_ARCH}.deb)
-if(QUORVANE_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "console-data")
-else()
-  set(CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "libansilove1, libpng16-16, zlib1g, console-data")
+quorvane_debian_packages(preview-runtime CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS)
+if(NOT QUORVANE_DPKG_SHLIBDEPS)
+  quorvane_debian_packages(preview-libraries preview_libraries)
+  string(PREPEND CPACK_DEBIAN_PREVIEW_PACKAGE_DEPENDS "${preview_libraries}, ")
 endif()
 set(CPACK_COMPONENT_PREVIEW_DESCRIPTION
     "pictures of the screens quorvane writes, in one gallery page

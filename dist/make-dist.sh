@@ -3,22 +3,26 @@
 #
 #   quorvane-<release>-linux-x86_64.tar.gz   the program for 64-bit PC Linux
 #   quorvane-<release>-linux-aarch64.tar.gz  the program for 64-bit ARM Linux (Raspberry Pi)
-#   quorvane-<release>-windows-x86.zip       the 32-bit Windows program (from `make windows`)
+#   quorvane-<release>-windows-x86.zip       the 32-bit Windows program
 #   SHA256SUMS                               the checksums of the archives and packages there
 #
-# Each archive holds one folder quorvane-<release>-<platform>/ with the program, README.md,
-# the example BBS's configuration, exclude list and templates (example/, with the empty
-# LOGS and SCREENS folders its configuration names) and dos/: QVCALL.COM, the DOS side of
-# quorvane --serve (assembled here with nasm), and what starts the server with the system
-# (the systemd user unit on Linux, QVSERVE.CMD on Windows). The release number is the project's
-# (project(... VERSION ...) in CMakeLists.txt).
+# Each archive holds one folder quorvane-<release>-<platform>/ with the program, its man
+# page (quorvane.1, and as plain text quorvane.1.txt), the sysop's part of README.md (below),
+# LICENSE, the example BBS's configuration, exclude list and templates (example/, with the
+# empty LOGS and SCREENS folders its configuration names) and dos/: QVCALL.COM, the DOS side
+# of quorvane --serve (assembled here with nasm), and what starts the server with the system
+# (the systemd user unit on Linux, QVSERVE.CMD on Windows). The release number is the
+# project's (project(... VERSION ...) in CMakeLists.txt).
 #
-# The Linux programs are built in folders of their own (build/release-linux-<arch>/),
-# linked fully statically and stripped. Each is checked to be an ELF program of its machine
-# with no program interpreter and no shared library, and to start: under qemu-aarch64 for
-# ARM, without the target's libraries, so a missing dependency would show. It runs once in
-# an empty folder (the status screen and its missing-configuration error, exit status 0) and
-# once for a call on the archive's own example BBS (the last-callers screen made, no error).
+# Every program is built here, in a folder of its own (build/release-<platform>/), the
+# program alone (no test suite), and stripped. The Linux programs are linked fully
+# statically. Each is checked to be an ELF program of its machine with no program
+# interpreter and no shared library, and to start: under qemu-aarch64 for ARM, without the
+# target's libraries, so a missing dependency would show. It runs once in an empty folder
+# (the status screen and its missing-configuration error, exit status 0) and once for a
+# call on the archive's own example BBS (the last-callers screen made, no error). The
+# Windows program is built with MinGW-w64 and checked to be a 32-bit Windows program that
+# needs no DLL beside Windows's own; in its archive the text files have CR LF line ends.
 #
 # The archives are reproducible: names sorted, every time stamp the last commit's time
 # (or SOURCE_DATE_EPOCH), owner and group 0, gzip without name or time.
@@ -33,7 +37,6 @@ out=${1:-build/dist}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-windows_build=${WINDOWS_BUILD:-build-windows}
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)
@@ -65,18 +68,41 @@ cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 command -v nasm >/dev/null || fail "nasm is not installed (Debian: nasm); it assembles QVCALL.COM"
 quietly "$work/nasm.log" nasm -f bin -o "$work/QVCALL.COM" dos/QVCALL.ASM
 
-# ---- the release folder: program, README, example BBS, the DOS side -----------------------
+# ---- the release folder: program, man page, README, licence, example BBS ----------------
+# The sysop's part of README.md: what stands between its first two lines "---" (before the
+# first is the developer's two commands; after the second, the code, the tests and CI), or
+# all after the first where there is no second.
+sysop_readme() {
+  awk '/^---$/ { part++; next } part == 1' README.md | sed '/./,$!d'
+}
+
+# The man page as plain text: no bold or underline, one page without breaks, no
+# hyphenation.
+man_text() {
+  groff -man -Tascii -P-cbou -rcR=1 -rHY=0 "$1"
+}
+
 stage() {
   local dir=$1 program=$2 starter=$3
   mkdir -p "$dir/example/TEMPLATE" "$dir/example/LOGS" "$dir/example/SCREENS" "$dir/dos"
   cp "$program" "$dir/"
-  cp README.md "$dir/README.md"
+  sysop_readme >"$dir/README.md"
+  [[ -s $dir/README.md ]] || fail "README.md has no part for the sysop"
+  cp LICENSE "$dir/LICENSE"
+  cp man/quorvane.1 "$dir/quorvane.1"
+  man_text man/quorvane.1 >"$dir/quorvane.1.txt"
+  [[ -s $dir/quorvane.1.txt ]] || fail "the man page came out empty as plain text"
   cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/example/"
   cp -R examples/bbs/TEMPLATE/. "$dir/example/TEMPLATE/"
   cp "$work/QVCALL.COM" "dos/$starter" "$dir/dos/"
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
   chmod 755 "$dir/$(basename "$program")"
+  local part
+  for part in "$(basename "$program")" quorvane.1 quorvane.1.txt README.md LICENSE \
+    example/Quorvane.cfg example/TEMPLATE example/LOGS example/SCREENS; do
+    [[ -e $dir/$part ]] || fail "$(basename "$dir") lacks $part"
+  done
 }
 
 pack_tar() {
@@ -165,20 +191,16 @@ build_linux x86_64 "X86-64"
 build_linux aarch64 "AArch64"
 
 # ---- Windows archive ----------------------------------------------------------------------
-# The program comes from `make windows` (its build folder, build-windows/). Text files get
-# CR LF line ends; the program's bytes and the templates' other bytes are kept as they are.
-windows_zip() {
-  local exe=$windows_build/quorvane.exe name=quorvane-$RELEASE-windows-x86 dir dlls f
-  rm -f "$out/$name.zip"  # a skipped zip leaves no older one behind in SHA256SUMS
-  if ! grep -q '^windows:' Makefile; then
-    say "windows-x86: skipped, this tree has no 'make windows' yet"
-    return
-  fi
-  if [[ ! -f $exe ]]; then
-    say "windows-x86: skipped, no $exe (run 'make windows' first)"
-    return
-  fi
-  say "windows-x86: from $exe"
+# The program is built with MinGW-w64 (cmake/mingw-w64-i686.cmake), without its test suite,
+# which needs wine. Text files get CR LF line ends; the program's bytes are kept as they are.
+build_windows() {
+  local build=build/release-windows-x86 name=quorvane-$RELEASE-windows-x86 exe dir dlls f
+
+  say "windows-x86: building in $build"
+  quietly "$work/configure-windows.log" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"
+  quietly "$work/build-windows.log" cmake --build "$build" -j "$jobs" --target quorvane
+  exe=$build/quorvane.exe
   file -b "$exe" | grep -q "PE32 executable.*Intel 80386" || fail "$exe is not a 32-bit Windows program"
   dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
     grep -viE '^(kernel32|user32|advapi32|msvcrt|ws2_32|shell32|ole32|api-ms-win-.*)\.dll$' || true)
@@ -188,6 +210,7 @@ windows_zip() {
   stage "$dir" "$exe" QVSERVE.CMD
   # The build keeps its debug information; the release does not.
   i686-w64-mingw32-strip "$dir/quorvane.exe"
+  say "  $(file -b "$dir/quorvane.exe" | cut -d, -f1-3)"
   while IFS= read -r -d '' f; do
     perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
   done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
@@ -196,10 +219,11 @@ windows_zip() {
   done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
   cmp -s "$work/QVCALL.COM" "$dir/dos/QVCALL.COM" || fail "QVCALL.COM changed in the Windows folder"
 
+  rm -f "$out/$name.zip"
   pack_zip "$work" "$name" "$out/$name.zip"
   say "  $out/$name.zip"
 }
-windows_zip
+build_windows
 
 # ---- checksums ----------------------------------------------------------------------------
 (

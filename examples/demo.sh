@@ -15,6 +15,9 @@
 #
 # With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time (faketime
 # -f), so that two plays of the day write the same bytes (`make windows-demo-compare`).
+# faketime cannot set the clock of quorvane.exe under wine: there QUORVANE_DEMO_WINE_CLOCK
+# names the library that does (tests/frozen_wall_clock.c built for i386), and each run's
+# wall clock stands still at its call's time.
 #
 # The example BBS is copied afresh to BUILD_DIR/demo, so examples/bbs itself never changes.
 # Its calls/ folder is kept out of that copy, in BUILD_DIR/demo-calls: a BBS directory holds
@@ -48,6 +51,13 @@ elif [[ ! -x $program ]]; then
   fi
   preview=$(command -v quorvane-preview || true)
 fi
+
+# The Debian packages that `make demo` installs for a part of the demo (lines of
+# debian-packages.txt), where this script is in the project's tree.
+packages_of() {
+  local tool="$here/../tools/install-packages.sh"
+  [[ -x $tool ]] && "$tool" --list "$@" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
 
 bbs="$build/demo"
 calls="$build/demo-calls"
@@ -86,7 +96,8 @@ if command -v faketime >/dev/null 2>&1 &&
   have_faketime=1
 else
   have_faketime=0
-  echo "demo: faketime is not installed (Debian: faketime), so every call gets the time it runs at"
+  echo "demo: faketime is not installed (Debian: faketime; make demo installs it)," \
+    "so every call gets the time it runs at"
 fi
 
 # ---- listing of every file: checksum, size, path (relative to the BBS directory) -------
@@ -129,10 +140,15 @@ run_at() {
   local time=$1
   local freeze=()
   [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]] && freeze=(-f)
-  if ((have_faketime)) && [[ -n $time ]]; then
+  if [[ -n ${QUORVANE_DEMO_WINE_CLOCK:-} && ${#launcher[@]} -gt 0 && -n $time ]]; then
     (cd "$bbs" &&
-      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "${freeze[@]}" "$day $time:00" \
-        "${launcher[@]}" "$program")
+      env -u FAKETIME -u FAKETIME_SHARED "LD_PRELOAD=$QUORVANE_DEMO_WINE_CLOCK" \
+        "QUORVANE_FROZEN_WALL_CLOCK=$(date -d "$day $time:00" +%s)" "${launcher[@]}" "$program")
+  elif ((have_faketime)) && [[ -n $time ]]; then
+    # A faketime of its own, also where this script runs under one (windows-compare.sh).
+    (cd "$bbs" &&
+      env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        faketime "${freeze[@]}" "$day $time:00" "${launcher[@]}" "$program")
   else
     (cd "$bbs" && "${launcher[@]}" "$program")
   fi
@@ -262,7 +278,12 @@ fi
 preview_log="$build/demo-preview.log"
 echo
 if [[ -z $preview || ! -x $preview ]]; then
-  echo "Gallery: not made, quorvane-preview is not built (it needs libansilove-dev libpng-dev console-data)"
+  if needed=$(packages_of preview-build preview-runtime) && [[ -n $needed ]]; then
+    echo "Gallery: not made, quorvane-preview is not built (it needs the Debian packages" \
+      "$needed, which make demo installs)"
+  else
+    echo "Gallery: not made, quorvane-preview is not installed (Debian: quorvane-preview)"
+  fi
 elif "$preview" --quiet "$bbs" >"$preview_log" 2>&1; then
   echo "Gallery of every screen, to open in a browser: $bbs/preview/index.html"
 else

@@ -3,34 +3,52 @@
 # bad input, each played once by each program on a copy of its own. Every file they leave,
 # what they print and their exit status must be the same, byte for byte.
 #
-#   faketime -f '2026-12-22 18:00:00' examples/windows-compare.sh NATIVE_BUILD WINDOWS_BUILD
+#   faketime -f '2026-12-22 18:00:00' \
+#     examples/windows-compare.sh NATIVE_BUILD WINDOWS_BUILD FROZEN_WALL_CLOCK_LIBRARY
 #
-# (`make windows-demo-compare` runs it so.) Both programs take their texts from the clock,
-# so the clock must stand still for both: faketime -f freezes it. Under wine the 32-bit
-# program sees faketime only where the 32-bit library is installed (libfaketime:i386).
+# (`make windows-demo-compare` builds the library and runs it so.) Both programs take their
+# texts from the clock, so the clock must stand still for both, at the same time: faketime
+# -f freezes it for this script and the native program; wine's 32-bit processes get the
+# library instead (tests/frozen_wall_clock.c, built for i386), which stands only the wall
+# clock still, at the time faketime shows. Debian's libfaketime would also freeze the
+# clocks wine's own waits are timed on, and wine would then wait forever.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 native=$(cd "${1:?native build directory}" && pwd)
 windows=$(cd "${2:?windows build directory}" && pwd)
+clock_library=${3:?the frozen wall clock library (tests/frozen_wall_clock.c built for i386)}
 example="$here/bbs"
 work="$windows/compare"
 rm -rf "$work"
 mkdir -p "$work"
 
-if [[ ${LD_PRELOAD:-} == *faketime* && ! -e /usr/lib/i386-linux-gnu/faketime/libfaketime.so.1 ]]; then
-  echo "windows-compare: no 32-bit clock library, so quorvane.exe under wine runs on" \
-    "the real clock and every file it dates will differ" >&2
-elif [[ ${LD_PRELOAD:-} == *faketime* ]]; then
-  echo "windows-compare: libfaketime:i386 is installed; wine may wait forever under it" \
-    "(the make target gives up after 15 minutes)" >&2
+[[ -f $clock_library ]] || {
+  echo "windows-compare: no $clock_library (make windows-demo-compare builds it)" >&2
+  exit 1
+}
+clock_library=$(cd "$(dirname "$clock_library")" && pwd)/$(basename "$clock_library")
+if [[ ${LD_PRELOAD:-} != *faketime* ]]; then
+  echo "windows-compare: the clock is not frozen: run this under faketime -f (see above)" >&2
+  exit 1
 fi
 
-run_native() { (cd "$1" && "$native/quorvane"); }
-run_windows() { (cd "$1" && env "WINEPREFIX=$windows/wine" WINEDEBUG=-all wine "$windows/quorvane.exe"); }
+# The example day's runs under wine get the library from demo.sh.
+export QUORVANE_DEMO_WINE_CLOCK=$clock_library
 
-# Lines the dynamic loader prints about preloaded libraries are not the program's.
+run_native() { (cd "$1" && "$native/quorvane"); }
+run_windows() {
+  (cd "$1" && env -u FAKETIME -u FAKETIME_SHARED "LD_PRELOAD=$clock_library" "QUORVANE_FROZEN_WALL_CLOCK=$(date +%s)" \
+    "WINEPREFIX=$windows/wine" WINEDEBUG=-all wine "$windows/quorvane.exe")
+}
+
+# Lines the dynamic loader prints about preloaded libraries are not the program's (wine's
+# launcher is a 64-bit shell script, which cannot load the 32-bit library).
 program_output() { grep -v '^ERROR: ld.so: object' "$1" || true; }
+# What a program wrote to standard error, as lines: standard error is in text mode on
+# Windows, so its line ends are CR LF there (standard output, the screen, is binary on
+# both and compared byte for byte).
+error_lines() { program_output "$1" | sed 's/\r$//'; }
 
 failures=0
 report() {  # what, verdict, row 20
@@ -110,13 +128,16 @@ for entry in "${bad_inputs[@]}"; do
   cp -a "$case_dir/native" "$case_dir/windows"
   status_native=0
   status_windows=0
-  run_native "$case_dir/native" >"$case_dir/native.out" 2>&1 || status_native=$?
-  run_windows "$case_dir/windows" >"$case_dir/windows.out" 2>&1 || status_windows=$?
+  run_native "$case_dir/native" >"$case_dir/native.out" 2>"$case_dir/native.err" ||
+    status_native=$?
+  run_windows "$case_dir/windows" >"$case_dir/windows.out" 2>"$case_dir/windows.err" ||
+    status_windows=$?
   chmod -R u+w "$case_dir"
-  row20=$(program_output "$case_dir/windows.out" | sed -n 20p | sed 's/^║//; s/ *║$//')
+  row20=$(sed -n 20p "$case_dir/windows.out" | sed 's/^║//; s/ *║$//')
   if [[ $status_native == "$status_windows" ]] &&
-    diff <(program_output "$case_dir/native.out") <(program_output "$case_dir/windows.out") \
-      >"$case_dir/diff" &&
+    diff "$case_dir/native.out" "$case_dir/windows.out" >"$case_dir/diff" &&
+    diff <(error_lines "$case_dir/native.err") <(error_lines "$case_dir/windows.err") \
+      >>"$case_dir/diff" &&
     diff -r "$case_dir/native" "$case_dir/windows" >>"$case_dir/diff"; then
     report "$what" same "${row20:-(no error)}"
   else

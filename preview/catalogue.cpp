@@ -62,6 +62,22 @@ bool Below(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
+// For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for "/"),
+// which variable to set; empty for any other path.
+std::string DriveHint(std::string_view dos_path) {
+  const char drive = DriveLetterOf(dos_path);
+  if (drive == 0 || !EnvironmentDrives()(drive).empty()) return {};
+  const std::string letter(1, drive);
+  const std::string variable = "QUORVANE_DRIVE_" + letter;
+  return "; drive " + letter + ": is / because " + variable + " is not set: set " + variable +
+         " to the folder that the BBS sees as " + letter + ":";
+}
+
+// A failure of the file system on `dos_path` as the sysop reads it, with the drive hint.
+std::string FailureText(const std::string& detail, const std::string& dos_path) {
+  return detail + DriveHint(dos_path);
+}
+
 // The file's size and time of change, shown under its picture.
 void AddFileFacts(Slot& slot) {
   try {
@@ -97,7 +113,7 @@ bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
         return false;
     }
   } catch (const RunFailure& failure_found) {
-    failure = failure_found.what();
+    failure = FailureText(failure_found.what(), dos_path);
   }
   return false;
 }
@@ -267,8 +283,8 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   try {
     folder = fs.ResolveFolder(folder_part);
   } catch (const RunFailure& failure) {
-    section.note =
-        "ScreenDir " + Quoted(config.ScreenDir) + " cannot be searched: " + failure.what();
+    section.note = "ScreenDir " + Quoted(config.ScreenDir) +
+                   " cannot be searched: " + FailureText(failure.what(), folder_part);
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
     catalogue.sections.push_back(std::move(section));
@@ -387,7 +403,9 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     std::string failure;
     if (!LookUp(fs, slot.dos_name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found: a run that copies this template fails" : failure;
+      slot.note = failure.empty() ? "not found: a run that copies this template fails" +
+                                        DriveHint(slot.dos_name)
+                                  : failure;
       catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;
@@ -516,7 +534,7 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names) 
     std::string failure;
     if (!LookUp(fs, name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found" : failure;
+      slot.note = failure.empty() ? "not found" + DriveHint(name) : failure;
       catalogue.problems.push_back(name + ": " + slot.note);
       catalogue.failed = true;
     } else {

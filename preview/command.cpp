@@ -301,9 +301,9 @@ int RunPreview(const std::vector<std::string>& arguments, const Streams& streams
       config = ReadBulletinConfig(files);
     } catch (const RunFailure& failure) {
       if (failure.kind() == FailureKind::kMissingFile) {
-        say("no Quorvane.cfg in " + bbs_dir + ": give the BBS's working directory");
+        say("no Quorvane.cfg in " + working + ": give the BBS's working directory");
       } else {
-        say("Quorvane.cfg in " + bbs_dir + " cannot be read (" + failure.what() +
+        say("Quorvane.cfg in " + working + " cannot be read (" + failure.what() +
             "); it needs 21 lines");
       }
       return 2;

@@ -18,6 +18,7 @@
 #include "png_file.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/byte_notation.h"
+#include "tests/support/host.h"
 
 namespace quorvane::preview {
 namespace {
@@ -416,6 +417,55 @@ TEST(BadInputTest, EachFaultIsSaidAndEndsWithItsStatus) {
   Outcome help = Preview({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: quorvane-preview")) << help.out;
+}
+
+// What the preview says of a folder it cannot find: the folder and the host path in full,
+// never a name of its own making, and for a drive letter whose QUORVANE_DRIVE_ variable is
+// not set, which variable to set.
+TEST(BadInputTest, AMissingFolderIsNamedInFullWithTheDriveToMap) {
+  BbsDir dir;
+  dir.MakeDir("SCREENS");
+  const std::string unmapped_hint =
+      "; drive Q: is / because QUORVANE_DRIVE_Q is not set: set QUORVANE_DRIVE_Q to the folder "
+      "that the BBS sees as Q:\n";
+  struct Case {
+    const char* what;
+    std::string screen_dir;
+    bool map_q;        // QUORVANE_DRIVE_Q set to the BBS directory
+    std::string said;  // a whole line of what the preview writes on standard error
+  } cases[] = {
+      {"an unmapped drive", "Q:\\QUORVANE-NO-SUCH\\", false,
+       "quorvane-preview: ScreenDir \"Q:\\QUORVANE-NO-SUCH\\\" cannot be searched: directory "
+       "/QUORVANE-NO-SUCH of Q:\\QUORVANE-NO-SUCH\\ not found" +
+           unmapped_hint},
+      {"a mapped drive", "Q:\\NOSUCH\\", true,
+       "quorvane-preview: ScreenDir \"Q:\\NOSUCH\\\" cannot be searched: directory " +
+           dir.Path("NOSUCH") + " of Q:\\NOSUCH\\ not found\n"},
+      {"a folder of the BBS", "NOSUCH\\", false,
+       "quorvane-preview: ScreenDir \"NOSUCH\\\" cannot be searched: directory " +
+           dir.Path("NOSUCH") + " of NOSUCH\\ not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string mapped = dir.root();
+    test::SetEnvironment("QUORVANE_DRIVE_Q", c.map_q ? mapped.c_str() : nullptr);
+    dir.Write("Quorvane.cfg", test::ConfigWith({{3, c.screen_dir}}).Text());
+    Outcome outcome = Preview({dir.root(), "-q", "-o", dir.Path("out")});
+    test::SetEnvironment("QUORVANE_DRIVE_Q", nullptr);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("quorvane-preview-probe"), std::string::npos) << outcome.err;
+    // The hint stands only where the case's line has it.
+    const bool hint = c.said.find("QUORVANE_DRIVE_Q") != std::string::npos;
+    EXPECT_EQ(outcome.err.find("QUORVANE_DRIVE_Q") != std::string::npos, hint) << outcome.err;
+  }
+  // A BBS directory given relative to the working directory is named in full.
+  dir.Remove("Quorvane.cfg");
+  const std::string relative = fs::relative(dir.root(), fs::current_path()).string();
+  Outcome outcome = Preview({relative, "-o", dir.Path("out")});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("no Quorvane.cfg in " + dir.root() + ": "), std::string::npos)
+      << outcome.err;
 }
 
 TEST(BrokenScreenTest, EmptyAndUnreadableScreensAreSaidAndTheOthersAreStillDrawn) {

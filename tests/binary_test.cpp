@@ -190,16 +190,16 @@ TEST(Binary, AFailedRunNamesTheFileAndTheReasonOnStandardError) {
     EXPECT_TRUE(out.end.ExitedWith(0)) << out.end;
     EXPECT_NE(out.text.find("\n" + row20 + std::string(10, ' ') + "║\n"), std::string::npos)
         << out.text;
-    ASSERT_EQ(std::count(out.error.begin(), out.error.end(), '\n'), 1) << out.error;
-    EXPECT_EQ(out.error.rfind("quorvane: ", 0), 0u) << out.error;
-    EXPECT_NE(out.error.find("LASTTEN.bbs"), std::string::npos) << out.error;
-    EXPECT_NE(out.error.find(c.reason), std::string::npos) << out.error;
-    EXPECT_EQ(out.error.find("\x1b"), std::string::npos) << out.error;
+    ASSERT_EQ(std::count(out.errors.begin(), out.errors.end(), '\n'), 1) << out.errors;
+    EXPECT_EQ(out.errors.rfind("quorvane: ", 0), 0u) << out.errors;
+    EXPECT_NE(out.errors.find("LASTTEN.bbs"), std::string::npos) << out.errors;
+    EXPECT_NE(out.errors.find(c.reason), std::string::npos) << out.errors;
+    EXPECT_EQ(out.errors.find("\x1b"), std::string::npos) << out.errors;
   }
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", LogDate(), 7));
   const ProgramOutput out = RunBinary(dir.root());
-  EXPECT_EQ(out.error, "");
+  EXPECT_EQ(out.errors, "");
 }
 
 }  // namespace

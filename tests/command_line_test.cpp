@@ -1,4 +1,5 @@
 // The built program's arguments: a sole --check, --version or --help does its own work and
+// touches no file; a first argument that begins with "--" and is no option is refused and
 // touches no file; no arguments, or any others, are the run after a call.
 #include <gtest/gtest.h>
 
@@ -19,13 +20,20 @@ using test::DropLines;
 struct Output {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
   std::string text;
+  std::string errors;  // standard error, CR LF line ends (Windows's text mode) made LF
 };
 
-// Runs the program in `dir` with `args`, its standard output going to a pipe. A program
-// still running after 30 seconds is killed, and the status is then -1.
+// Runs the program in `dir` with `args`, its standard output and error going to pipes. A
+// program still running after 30 seconds is killed, and the status is then -1.
 Output RunWith(const std::string& dir, const std::vector<std::string>& args) {
   const test::ProgramOutput run = test::RunProgram(QUORVANE_BINARY, dir, args);
-  return Output{run.end.exited ? run.end.code : -1, run.text};
+  std::string errors;
+  for (size_t i = 0; i < run.errors.size(); ++i) {
+    if (!(run.errors[i] == '\r' && i + 1 < run.errors.size() && run.errors[i + 1] == '\n')) {
+      errors += run.errors[i];
+    }
+  }
+  return Output{run.end.exited ? run.end.code : -1, run.text, errors};
 }
 
 void SetupForToday(const BbsDir& dir) {
@@ -38,9 +46,15 @@ TEST(CommandLine, SoleOptionsDoTheirOwnWorkAndTouchNothing) {
     std::string starts;  // the start of what is printed
     int status;
   } cases[] = {
-      {{"--version"}, "quorvane 3.00\n", 0}, {{"-V"}, "quorvane 3.00\n", 0},
-      {{"--help"}, "Usage: quorvane ", 0},   {{"-h"}, "Usage: quorvane ", 0},
-      {{"/?"}, "Usage: quorvane ", 0},       {{"--check"}, "Quorvane 3.00 setup check", 0},
+      {{"--version"}, "quorvane 3.00\n", 0},
+      {{"-V"}, "quorvane 3.00\n", 0},
+      {{"--help"}, "Usage: quorvane ", 0},
+      {{"-h"}, "Usage: quorvane ", 0},
+      {{"-?"}, "Usage: quorvane ", 0},
+      {{"/?"}, "Usage: quorvane ", 0},
+      {{"/h"}, "Usage: quorvane ", 0},
+      {{"/H"}, "Usage: quorvane ", 0},
+      {{"--check"}, "Quorvane 3.00 setup check", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -58,9 +72,40 @@ TEST(CommandLine, SoleOptionsDoTheirOwnWorkAndTouchNothing) {
   }
 }
 
+// What a typo such as --chek must not do: run an update, which would record the call again.
+TEST(CommandLine, AFirstArgumentLikeAnOptionButNoneIsRefusedAndChangesNothing) {
+  const std::vector<std::string> cases[] = {
+      {"--chek"},  {"--verbose"}, {"--CHECK"},           {"--check=yes"},
+      {"--help2"}, {"--"},        {"--chek", "--check"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE("\"" + args[0] + "\" and " + std::to_string(args.size() - 1) + " more");
+    BbsDir dir;
+    SetupForToday(dir);
+    const auto before = dir.Snapshot();
+    const Output out = RunWith(dir.root(), args);
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(out.errors, "quorvane: unknown option " + args[0] +
+                              "; run quorvane with no arguments to update the bulletins,"
+                              " quorvane --help for help\n");
+    EXPECT_EQ(dir.Snapshot(), before);
+    EXPECT_FALSE(dir.Exists("Quorvane.lck"));
+  }
+}
+
 TEST(CommandLine, AnyOtherArgumentsAreTheRunAfterACall) {
   const std::vector<std::string> cases[] = {
-      {}, {"--check", "--check"}, {"--help", "x"}, {"--verbose"}, {"-v"}, {"check"}, {""},
+      {},
+      {"--check", "--check"},
+      {"--help", "x"},
+      {"--version", "--chek"},
+      {"-v"},
+      {"check"},
+      {""},
+      {"1", "--chek"},
+      {"-"},
+      {"/check"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.empty()

@@ -17,6 +17,10 @@
 
 int main(int argc, char** argv) {
   switch (quorvane::ParseCommandLine(argc, argv)) {
+    case quorvane::Command::kUnknownOption:
+      std::cerr << quorvane::UnknownOptionText(argv[1]) << "\n";
+      std::cerr.flush();
+      return quorvane::kUnknownOptionStatus;
     case quorvane::Command::kVersion:
       std::cout << "quorvane " << QUORVANE_RELEASE << "\n";
       return std::cout.flush() ? 0 : 1;

@@ -84,13 +84,13 @@ class Watchdog {
   std::thread thread_;
 };
 
-// A whole run with the arguments `args`, its standard output a pipe and its standard
-// error a file of its own: what it printed on each and how it ended. A run still going after 30
-// seconds is killed (a watchdog).
+// A whole run with the arguments `args`, its standard output and standard error pipes of
+// their own: what it printed on each and how it ended. A run still going after 30 seconds
+// is killed (a watchdog).
 struct ProgramOutput {
   ProgramEnd end;
-  std::string text;   // standard output
-  std::string error;  // standard error
+  std::string text;    // standard output
+  std::string errors;  // standard error
 };
 ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
                          const std::vector<std::string>& args = {});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "tests/support/program.h"
@@ -23,7 +24,7 @@ std::string ProgramPath(const std::string& binary) {
 }
 
 // The child's side: into `dir`, standard output on `stdout_fd` (and standard error on
-// `stderr_fd` when it is given), then the program with `args`.
+// `stderr_fd`, when given), then the program with `args`.
 [[noreturn]] void Exec(const std::string& program, const std::string& dir, int stdout_fd,
                        const std::vector<std::string>& args = {}, int stderr_fd = -1) {
   if (chdir(dir.c_str()) != 0) _exit(126);
@@ -121,42 +122,49 @@ bool HasOpen(const Process& process, const std::string& path) {
   return false;
 }
 
+namespace {
+
+// Reads `fd` to its end into `text`.
+void ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
                          const std::vector<std::string>& args) {
   const std::string program = ProgramPath(binary);
   ProgramOutput out;
   int pipe_fds[2];
+  int error_fds[2];
   if (pipe(pipe_fds) != 0) return out;
-  // Standard error goes to an unlinked file, read once the program has ended.
-  char error_name[] = "/tmp/quorvane-stderr-XXXXXX";
-  const int error_fd = mkstemp(error_name);
-  if (error_fd < 0) return out;
-  unlink(error_name);
+  if (pipe(error_fds) != 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return out;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     close(pipe_fds[0]);
-    Exec(program, dir, pipe_fds[1], args, error_fd);
+    close(error_fds[0]);
+    Exec(program, dir, pipe_fds[1], args, error_fds[1]);
   }
   close(pipe_fds[1]);
+  close(error_fds[1]);
   Process process{pid, -1, program};
   {
     Watchdog watchdog(process, std::chrono::seconds(30));
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) out.text.append(buffer, static_cast<size_t>(n));
-    }
+    std::thread errors([&] { ReadAll(error_fds[0], out.errors); });
+    ReadAll(pipe_fds[0], out.text);
+    errors.join();
     close(pipe_fds[0]);
+    close(error_fds[0]);
   }
   out.end = WaitFor(process);
-  char buffer[4096];
-  ssize_t n;
-  off_t at = 0;
-  while ((n = pread(error_fd, buffer, sizeof buffer, at)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) out.error.append(buffer, static_cast<size_t>(n));
-    if (n > 0) at += n;
-  }
-  close(error_fd);
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/program.h"
@@ -53,7 +54,7 @@ std::wstring Quoted(const std::wstring& arg) {
 // Starts the program in `dir` with `out` (inheritable) as its standard output. No console:
 // the program sees a file or a pipe, as it does when a BBS redirects it.
 Process Start(const std::string& binary, const std::string& dir, HANDLE out,
-              const std::vector<std::string>& args = {}, HANDLE error = INVALID_HANDLE_VALUE) {
+              const std::vector<std::string>& args = {}, HANDLE err = INVALID_HANDLE_VALUE) {
   const std::wstring program = ProgramPath(binary).wstring();
   std::wstring command = Quoted(program);
   for (const std::string& arg : args) command += L" " + Quoted(Wide(arg));
@@ -63,7 +64,7 @@ Process Start(const std::string& binary, const std::string& dir, HANDLE out,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = out == INVALID_HANDLE_VALUE ? nul : out;
-  startup.hStdError = error == INVALID_HANDLE_VALUE ? nul : error;
+  startup.hStdError = err == INVALID_HANDLE_VALUE ? nul : err;
   PROCESS_INFORMATION info{};
   const std::wstring directory = Wide(dir);
   BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -76,6 +77,13 @@ Process Start(const std::string& binary, const std::string& dir, HANDLE out,
 }
 
 HANDLE Native(const Process& process) { return reinterpret_cast<HANDLE>(process.handle); }
+
+// Reads `pipe` to its end into `text`.
+void ReadAll(HANDLE pipe, std::string& text) {
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+}
 
 // Volume and file index: the same file whatever path names it.
 bool Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
@@ -162,37 +170,28 @@ ProgramOutput RunProgram(const std::string& binary, const std::string& dir,
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
+  HANDLE error_read = nullptr;
+  HANDLE error_write = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return out;
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  // Standard error goes to a file of its own, read once the program has ended.
-  wchar_t folder[MAX_PATH];
-  wchar_t error_name[MAX_PATH];
-  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"qve", 0, error_name) == 0) {
+  if (!CreatePipe(&error_read, &error_write, &inherit, 0)) {
+    CloseHandle(read_end);
+    CloseHandle(write_end);
     return out;
   }
-  HANDLE error = CreateFileW(error_name, GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  Process process = Start(binary, dir, write_end, args, error);
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
+  Process process = Start(binary, dir, write_end, args, error_write);
   CloseHandle(write_end);
+  CloseHandle(error_write);
   {
     Watchdog watchdog(process, std::chrono::seconds(30));
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-      out.text.append(buffer, n);
-    }
+    std::thread errors([&] { ReadAll(error_read, out.errors); });
+    ReadAll(read_end, out.text);
+    errors.join();
     CloseHandle(read_end);
+    CloseHandle(error_read);
   }
   out.end = WaitFor(process);
-  if (error != INVALID_HANDLE_VALUE) {
-    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(error, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      out.error.append(buffer, n);
-    CloseHandle(error);
-  }
   return out;
 }
 
