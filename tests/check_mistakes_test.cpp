@@ -3,6 +3,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -134,9 +135,10 @@ TEST(CheckMistakes, EachGivesOneClearLineAndChangesNothing) {
     const ProgramOutput out = RunProgram(QUORVANE_BINARY, dir.root(), {"--check"});
     EXPECT_TRUE(out.end.ExitedWith(m.status)) << out.end << "\n" << out.text;
     std::string expected = m.line;
-    if (size_t at = expected.find("{root}"); at != std::string::npos) {
-      expected.replace(at, 6, dir.root());
-    }
+    // Host paths are shown with "/" between their names, on Windows too.
+    std::string root = dir.root();
+    std::replace(root.begin(), root.end(), '\\', '/');
+    if (size_t at = expected.find("{root}"); at != std::string::npos) expected.replace(at, 6, root);
     const std::vector<std::string> lines = LinesOf(out.text, m.kind);
     ASSERT_EQ(lines.size(), 1u) << out.text;
     if (size_t at = expected.find("{time}"); at != std::string::npos) {
