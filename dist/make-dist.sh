@@ -7,12 +7,12 @@
 #   SHA256SUMS                               the checksums of the archives and packages there
 #
 # Each archive holds one folder quorvane-<release>-<platform>/ with the program, its man
-# page (quorvane.1, and as plain text quorvane.1.txt), the sysop's part of README.md (below),
-# LICENSE, the example BBS's configuration, exclude list and templates (example/, with the
-# empty LOGS and SCREENS folders its configuration names) and dos/: QVCALL.COM, the DOS side
-# of quorvane --serve (assembled here with nasm), and what starts the server with the system
-# (the systemd user unit on Linux, QVSERVE.CMD on Windows). The release number is the
-# project's (project(... VERSION ...) in CMakeLists.txt).
+# page (quorvane.1, and as plain text quorvane.1.txt), the sysop's part of README.md (below)
+# with the pictures it shows (docs/), LICENSE, the example BBS's configuration, exclude list
+# and templates (example/, with the empty LOGS and SCREENS folders its configuration names)
+# and dos/: QVCALL.COM, the DOS side of quorvane --serve (assembled here with nasm), and what
+# starts the server with the system (the systemd user unit on Linux, QVSERVE.CMD on
+# Windows). The release number is the project's (project(... VERSION ...) in CMakeLists.txt).
 #
 # Every program is built here, in a folder of its own (build/release-<platform>/), the
 # program alone (no test suite), and stripped. The Linux programs are linked fully
@@ -70,10 +70,15 @@ quietly "$work/nasm.log" nasm -f bin -o "$work/QVCALL.COM" dos/QVCALL.ASM
 
 # ---- the release folder: program, man page, README, licence, example BBS ----------------
 # The sysop's part of README.md: what stands between its first two lines "---" (before the
-# first is the developer's two commands; after the second, the code, the tests and CI), or
-# all after the first where there is no second.
+# first is the developers' opening with the two commands; after the second, the pointer to
+# docs/DEVELOPING.md), or all after the first where there is no second.
 sysop_readme() {
   awk '/^---$/ { part++; next } part == 1' README.md | sed '/./,$!d'
+}
+
+# The pictures that part shows (its links to docs/*.png), one a line.
+sysop_pictures() {
+  sysop_readme | grep -o '](docs/[^)]*\.png)' | sed 's/^](//; s/)$//' | sort -u
 }
 
 # The man page as plain text: no bold or underline, one page without breaks, no
@@ -88,6 +93,12 @@ stage() {
   cp "$program" "$dir/"
   sysop_readme >"$dir/README.md"
   [[ -s $dir/README.md ]] || fail "README.md has no part for the sysop"
+  local picture
+  while IFS= read -r picture; do
+    [[ -f $picture ]] || fail "README.md shows $picture, which is not there"
+    mkdir -p "$dir/docs"
+    cp "$picture" "$dir/$picture"
+  done < <(sysop_pictures)
   cp LICENSE "$dir/LICENSE"
   cp man/quorvane.1 "$dir/quorvane.1"
   man_text man/quorvane.1 >"$dir/quorvane.1.txt"
@@ -192,7 +203,8 @@ build_linux aarch64 "AArch64"
 
 # ---- Windows archive ----------------------------------------------------------------------
 # The program is built with MinGW-w64 (cmake/mingw-w64-i686.cmake), without its test suite,
-# which needs wine. Text files get CR LF line ends; the program's bytes are kept as they are.
+# which needs wine. Text files get CR LF line ends; the programs' and the pictures' bytes are
+# kept as they are.
 build_windows() {
   local build=build/release-windows-x86 name=quorvane-$RELEASE-windows-x86 exe dir dlls f
 
@@ -213,10 +225,10 @@ build_windows() {
   say "  $(file -b "$dir/quorvane.exe" | cut -d, -f1-3)"
   while IFS= read -r -d '' f; do
     perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
-  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
+  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM ! -name '*.png' -print0)
   while IFS= read -r -d '' f; do
     if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$f"; then fail "$f still has a bare LF"; fi
-  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM -print0)
+  done < <(find "$dir" -type f ! -name quorvane.exe ! -name QVCALL.COM ! -name '*.png' -print0)
   cmp -s "$work/QVCALL.COM" "$dir/dos/QVCALL.COM" || fail "QVCALL.COM changed in the Windows folder"
 
   rm -f "$out/$name.zip"
