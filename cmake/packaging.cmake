@@ -62,6 +62,10 @@ install(FILES ${CMAKE_BINARY_DIR}/man/quorvane.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# The pictures the README shows, and the developers' page it points to, where its links
+# find them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        COMPONENT program)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/bbs
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/demo.sh

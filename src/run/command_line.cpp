@@ -60,7 +60,8 @@ std::string_view HelpText() {
          "\n"
          "--check reads what a run reads and tells where each path leads and what would\n"
          "stop a run; it writes nothing. Its exit status is 0 when it found no problem.\n"
-         "A run always ends with exit status 0.\n"
+         "A run ends with exit status 0, also when it fails (row 20 of its screen and\n"
+         "one line on standard error say why); only a run ended by a signal ends by it.\n"
          "\n"
          "Drive letters in Quorvane.cfg map to folders through QUORVANE_DRIVE_C and so on.\n"
          "See quorvane(1).\n";
