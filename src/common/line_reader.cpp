@@ -123,6 +123,7 @@ void LineReader::NextBlock(bool whole) {
     return;
   }
 
+  // Reading at offset_, a block at a time, alternately by this reader and by the thread.
   const char* unread_bytes = buffer_ + pos_;
   hits_ = nullptr;
   file_.AnnounceRead();
@@ -131,42 +132,38 @@ void LineReader::NextBlock(bool whole) {
     std::memcpy(block.front + kCarrySize - unread, unread_bytes, unread);
     buffer_ = block.front;
     hits_ = block.hits;
-    pos_ = kCarrySize - unread;
     len_ = kCarrySize + block.size;
-    offset_ += block.size;
     ahead_turn_ = false;
-    if (block.size < kBlockSize) ahead_ending_ = true;  // the blocks after it are not the file's
-    if (block.size == 0) eof_ = true;
-    return;
-  }
-  std::memmove(own_ + kCarrySize - unread, unread_bytes, unread);
-  buffer_ = own_;
-  pos_ = kCarrySize - unread;
-  len_ = kCarrySize;
-  if (ahead_ != nullptr) {
-    if (ahead_ending_) {
-      ahead_.reset();
-    } else {
-      ahead_->Release();
+  } else {
+    std::memmove(own_ + kCarrySize - unread, unread_bytes, unread);
+    buffer_ = own_;
+    if (ahead_ != nullptr && ahead_ending_) ahead_.reset();
+    if (ahead_ != nullptr) {
+      ahead_->Release();  // the thread's block before this one is done with
       ahead_turn_ = true;
     }
+    len_ = kCarrySize + file_.ReadAtUnannounced(offset_, own_ + kCarrySize, kBlockSize);
   }
-  // With the second thread one read a block; after it, the reader reads as it did before.
-  for (bool announced = true;; announced = false) {
-    if (!announced) file_.AnnounceRead();
+  pos_ = kCarrySize - unread;
+  offset_ += len_ - kCarrySize;
+  // The thread read the block after a short one before this reader knew of it: from a short
+  // block on, this reader reads every block, as it did before the thread.
+  if (ahead_ != nullptr && len_ < kCarrySize + kBlockSize) ahead_ending_ = true;
+  if (len_ == kCarrySize) {
+    eof_ = true;
+    return;
+  }
+  while (whole && len_ < kCarrySize + kBlockSize) {
+    file_.AnnounceRead();
     const size_t got =
-        file_.ReadAtUnannounced(offset_, own_ + len_, kCarrySize + kBlockSize - len_);
-    offset_ += got;
+        file_.ReadAtUnannounced(offset_, buffer_ + len_, kCarrySize + kBlockSize - len_);
     if (got == 0) {
       eof_ = true;
       break;
     }
+    hits_ = nullptr;  // the thread searched fewer bytes
     len_ += got;
-    if (ahead_ != nullptr) {
-      if (got < kBlockSize) ahead_ending_ = true;
-      break;
-    }
-    if (!whole || len_ == kCarrySize + kBlockSize) break;
+    offset_ += got;
   }
 }
 

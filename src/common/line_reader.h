@@ -156,11 +156,11 @@ class LineReader {
   bool after_content_lf_ = false;
 
   // Reading with a second thread.
-  size_t blocks_ = 0;           // blocks read so far
-  bool positioned_ = false;     // reading at offset_ (once the second thread has started)
-  std::uint64_t offset_ = 0;    // where the next block begins
-  bool ahead_turn_ = false;     // the next block is the second thread's
-  bool ahead_ending_ = false;   // it read a short block: no more blocks are taken from it
+  size_t blocks_ = 0;          // blocks read so far
+  bool positioned_ = false;    // reading at offset_ (once the second thread has started)
+  std::uint64_t offset_ = 0;   // where the next block begins
+  bool ahead_turn_ = false;    // the next block is the second thread's
+  bool ahead_ending_ = false;  // it read a short block: no more blocks are taken from it
   std::unique_ptr<ReadAhead> ahead_;
   const ReadAhead::Hits* hits_ = nullptr;  // the search of the block read now
   bool skip_texts_known_ = false;          // the texts of the first skip, for the thread

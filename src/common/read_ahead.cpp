@@ -40,7 +40,8 @@ ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::string_view first,
       slots_(new Slot[kSlots]) {
   const auto base = reinterpret_cast<std::uintptr_t>(storage_.get() + kFrontSize);
   char* front = storage_.get() + (kAlignment - base % kAlignment) % kAlignment;
-  for (std::uint32_t i = 0; i < kSlots; ++i) slots_[i].front = front + i * (kFrontSize + kBlockSize);
+  for (std::uint32_t i = 0; i < kSlots; ++i)
+    slots_[i].front = front + i * (kFrontSize + kBlockSize);
   thread_ = std::thread([this] { Run(); });
 }
 

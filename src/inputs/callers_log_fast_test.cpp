@@ -1,6 +1,7 @@
 // The scan against a plain line-by-line reading of the same rules, over many random logs
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
-// reading buffer's boundaries, with each way the searches can run.
+// reading buffer's boundaries, with each way the searches can run and with the line
+// reader's second thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "common/byte_search_paths.h"
 #include "common/caller_record.h"
 #include "common/line_reader.h"
+#include "common/line_reader_modes.h"
 #include "common/texts.h"
 #include "inputs/callers_log.h"
 #include "platform/failure.h"
@@ -261,6 +263,12 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     for (const byte_search_paths::Path path : paths) {
       byte_search_paths::ScopedPath use(path);
       EXPECT_EQ(Scan(user, alias), want) << "searching with " << byte_search_paths::Name(path);
+    }
+    // And read with the second thread (line_reader.h) from the first block on and from the
+    // second on, searching the fastest way.
+    for (const size_t alone : {size_t{0}, size_t{1}}) {
+      line_reader_modes::ScopedReadAheadAfter reading(alone);
+      EXPECT_EQ(Scan(user, alias), want) << "second thread after " << alone << " blocks";
     }
     if (::testing::Test::HasFailure()) break;
     found += want.scan.FoundAny;
