@@ -78,14 +78,15 @@ fuzz: fuzz-build
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# ---- Benchmark of the callers-log scan: a whole run against grep, wc and a bare read() of
-# the same large logs,
+# ---- Benchmark of the callers-log scan: a whole run, and one reading alone (no second
+# thread), against grep, wc and a bare read() of the same large logs,
 # peak memory, and the micro-benchmarks when Google Benchmark is installed (bench/run.sh).
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor
+	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor \
+	  bench_quorvane_alone
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
