@@ -35,6 +35,19 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The line reader's second thread under ThreadSanitizer: the tests that read files with
+# it, in a build directory of its own.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= ReadAhead*:LineReader*:LineSkip*:CallersLog*
+
+.PHONY: test-tsan
+
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/unit_tests --gtest_filter='$(TSAN_TESTS)'
+
 clean:
 	rm -rf $(BUILD)
 
