@@ -125,8 +125,8 @@ class LineReader {
   // block, as much of it as the file has.
   void Carry() { NextBlock(true); }
 
-  // Reads the next block with the unread bytes in front of it; `whole`: reading by itself,
-  // the reader reads until the block is full or the file ends.
+  // Reads the next block with the unread bytes in front of it: with `whole` until the
+  // block is full or the file ends, else as much as one read gives.
   void NextBlock(bool whole);
   void StartReadAhead();
   static size_t ReadAheadAfter();
@@ -160,7 +160,7 @@ class LineReader {
   bool positioned_ = false;    // reading at offset_ (once the second thread has started)
   std::uint64_t offset_ = 0;   // where the next block begins
   bool ahead_turn_ = false;    // the next block is the second thread's
-  bool ahead_ending_ = false;  // it read a short block: no more blocks are taken from it
+  bool ahead_ending_ = false;  // a short block came: from it on this reader reads them all
   std::unique_ptr<ReadAhead> ahead_;
   const ReadAhead::Hits* hits_ = nullptr;  // the search of the block read now
   bool skip_texts_known_ = false;          // the texts of the first skip, for the thread
