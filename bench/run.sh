@@ -140,57 +140,54 @@ max() { sort -g | tail -n 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Runs `program` in `dir` `reps` times after one warm-up run; sets q_wall, q_cpu (user +
-# system, median) and q_rss (peak), and adds to `faults` what the checks found.
-measure_program() {
-  local dir=$1 n=$2 program=$3 i line
-  : >"$tmp/q_wall"; : >"$tmp/q_cpu"; : >"$tmp/q_rss"
-  for ((i = 0; i <= n; i++)); do
-    clear_outputs "$dir"
-    line=$(cd "$dir" && "$timer" "$tmp/out" "$program")
-    local fault
-    fault=$(check_run "$dir" "$tmp/out")
-    [[ -z $fault ]] || faults="$faults${faults:+; }${program##*/}: $fault"
-    ((i > 0)) || continue  # the first run warms the page cache
-    read -r wall user sys rss status <<<"$line"
-    echo "$wall" >>"$tmp/q_wall"
-    echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/q_cpu"
-    echo "$rss" >>"$tmp/q_rss"
-  done
-  q_wall=$(median <"$tmp/q_wall")
-  q_cpu=$(median <"$tmp/q_cpu")
-  q_rss=$(max <"$tmp/q_rss")
+# The commands are timed in turns, one run of each in a round, so that a change in the
+# machine's load while the benchmark runs weighs on all of them alike. Each first round
+# warms the page cache and is not counted.
+fresh() { local name; for name in "$@"; do : >"$tmp/${name}_wall"; : >"$tmp/${name}_cpu"; : >"$tmp/${name}_rss"; done; }
+
+# One run of `program` in `dir` as `name`: its wall and CPU time (user + system) and peak
+# RSS are kept unless `keep` is 0; what the checks find is added to `faults`.
+run_program() {
+  local dir=$1 program=$2 name=$3 keep=$4 line fault
+  clear_outputs "$dir"
+  line=$(cd "$dir" && "$timer" "$tmp/out" "$program")
+  fault=$(check_run "$dir" "$tmp/out")
+  [[ -z $fault ]] || faults="$faults${faults:+; }${program##*/}: $fault"
+  ((keep)) || return 0
+  read -r wall user sys rss status <<<"$line"
+  echo "$wall" >>"$tmp/${name}_wall"
+  echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/${name}_cpu"
+  echo "$rss" >>"$tmp/${name}_rss"
 }
 
-measure_tool() {  # median wall time of a command over `reps` runs after one warm-up
-  local n=$1 i
-  shift
-  : >"$tmp/t_wall"
-  for ((i = 0; i <= n; i++)); do
-    read -r wall _ <<<"$("$timer" "$tmp/tool_out" "$@")"
-    ((i > 0)) && echo "$wall" >>"$tmp/t_wall"
-  done
-  median <"$tmp/t_wall"
+run_tool() {  # one run of a command as `name`, its wall time kept unless `keep` is 0
+  local name=$1 keep=$2 wall
+  shift 2
+  read -r wall _ <<<"$("$timer" "$tmp/tool_out" "$@")"
+  ((keep)) || return 0
+  echo "$wall" >>"$tmp/${name}_wall"
 }
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-echo "Date $today; each time is the median of $reps runs on a warm log (wall clock, whole process)"
+echo "Date $today; each time is the median of $reps runs on a warm log (wall clock, whole process),"
+echo "the commands timed in turns; load before: $(uptime | sed 's/.*load average: //')"
 echo
 
 # The example BBS, read alone and with the program as it is, and the cost of a process start.
 faults=""
-measure_program "$example" $((reps * 4)) "$alone"
-example_alone_cpu=$q_cpu
-measure_program "$example" $((reps * 4)) "$program"
-example_rss=$q_rss
-example_cpu=$q_cpu
-example_wall=$q_wall
-example_faults=$faults
+fresh q a
 : >"$tmp/s_cpu"
 for ((i = 0; i <= reps * 4; i++)); do
+  run_program "$example" "$alone" a $((i > 0))
+  run_program "$example" "$program" q $((i > 0))
   read -r _ user sys _ <<<"$("$timer" /dev/null "$start_only")"
   ((i > 0)) && echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/s_cpu"
 done
+example_alone_cpu=$(median <"$tmp/a_cpu")
+example_rss=$(cat "$tmp/q_rss" "$tmp/a_rss" | max)
+example_cpu=$(median <"$tmp/q_cpu")
+example_wall=$(median <"$tmp/q_wall")
+example_faults=$faults
 start_cpu=$(median <"$tmp/s_cpu")
 
 printf '%-9s %11s %10s %9s %9s %9s %9s %7s %7s %7s %7s %8s %10s %9s  %s\n' \
@@ -211,14 +208,21 @@ for size in $sizes; do
   dir=$bench_dir/$size
   log=$dir/LOGS/callers.log
   faults=""
-  measure_program "$dir" "$reps" "$alone"
-  alone_s=$q_wall
-  alone_rss=$q_rss
-  measure_program "$dir" "$reps" "$program"
-  ((alone_rss > q_rss)) && q_rss=$alone_rss
-  grep_s=$(measure_tool "$reps" grep -c -F " logged on at" "$log")
-  wc_s=$(measure_tool "$reps" wc -l "$log")
-  read_s=$(measure_tool "$reps" "$read_floor" "$log")
+  fresh q a grep wc read
+  for ((i = 0; i <= reps; i++)); do
+    run_program "$dir" "$alone" a $((i > 0))
+    run_program "$dir" "$program" q $((i > 0))
+    run_tool grep $((i > 0)) grep -c -F " logged on at" "$log"
+    run_tool wc $((i > 0)) wc -l "$log"
+    run_tool read $((i > 0)) "$read_floor" "$log"
+  done
+  q_wall=$(median <"$tmp/q_wall")
+  q_cpu=$(median <"$tmp/q_cpu")
+  q_rss=$(cat "$tmp/q_rss" "$tmp/a_rss" | max)
+  alone_s=$(median <"$tmp/a_wall")
+  grep_s=$(median <"$tmp/grep_wall")
+  wc_s=$(median <"$tmp/wc_wall")
+  read_s=$(median <"$tmp/read_wall")
   ratio_grep=$(awk -v a="$q_wall" -v b="$grep_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_wc=$(awk -v a="$q_wall" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_read=$(awk -v a="$q_wall" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
@@ -252,7 +256,7 @@ echo "second thread). qcpu/read: the run's CPU time (user + system, both threads
 echo "read() floor's wall time; the run's wall time also holds its waits for the disk (the"
 echo "histories and bulletins are flushed to disk before they replace the old ones), which"
 echo "a busy machine lengthens. Peak RSS: the larger of the two programs'."
-echo "Machine load (uptime): $(uptime | sed 's/.*load average/load average/')"
+echo "Machine load after (uptime): $(uptime | sed 's/.*load average: //')"
 echo "Example BBS: $example_ms ms CPU a run ($example_alone_ms ms reading alone)," \
   "a bare process start $(awk -v a="$start_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms:" \
   "$beyond ms beyond the start"

@@ -12,23 +12,33 @@ namespace {
 // disk) sleeps.
 constexpr int kSpins = 1 << 14;
 
-// Waits until done(value) holds; true as soon as it does.
-template <typename Done>
-void Await(const std::atomic<std::uint32_t>& value, Done done) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (done(value.load(std::memory_order_acquire))) return;
-  }
-  for (;;) {
-    const std::uint32_t now = value.load(std::memory_order_acquire);
-    if (done(now)) return;
-    value.wait(now, std::memory_order_acquire);
-  }
-}
-
 // Counts wrap around after 2^32 blocks (a petabyte): compared by their distance.
 bool Below(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
 }  // namespace
+
+// A thread about to sleep counts itself among the sleepers before it looks at the counts
+// a last time, and a change to a count is made before the sleepers are looked at: either
+// the sleeper sees the change, or the change sees the sleeper and wakes it, under the
+// lock that the sleeper holds from its last look until it sleeps.
+template <typename Done>
+void ReadAhead::Await(Done done) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (done()) return;
+  }
+  sleepers_.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> lock(sleep_);
+    woken_.wait(lock, done);
+  }
+  sleepers_.fetch_sub(1);
+}
+
+void ReadAhead::Wake() {
+  if (sleepers_.load() == 0) return;
+  { std::lock_guard<std::mutex> lock(sleep_); }
+  woken_.notify_all();
+}
 
 ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::string_view first,
                      std::string_view second)
@@ -46,15 +56,14 @@ ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::string_view first,
 }
 
 ReadAhead::~ReadAhead() {
-  stop_.store(true, std::memory_order_release);
-  released_.fetch_add(1, std::memory_order_acq_rel);  // wakes a thread waiting for a slot
-  released_.notify_one();
+  stop_.store(true);
+  Wake();
   thread_.join();
 }
 
 ReadAhead::Block ReadAhead::Take() {
   const std::uint32_t block = taken_;
-  Await(ready_, [block](std::uint32_t ready) { return Below(block, ready); });
+  Await([this, block] { return Below(block, ready_.load()); });
   Slot& slot = slots_[block % kSlots];
   ++taken_;
   if (slot.failure) std::rethrow_exception(slot.failure);
@@ -63,16 +72,14 @@ ReadAhead::Block ReadAhead::Take() {
 
 void ReadAhead::Release() {
   if (released_.load(std::memory_order_relaxed) == taken_) return;
-  released_.store(taken_, std::memory_order_release);
-  released_.notify_one();
+  released_.store(taken_);
+  Wake();
 }
 
 void ReadAhead::Run() {
   for (std::uint32_t block = 0;; ++block) {
-    Await(released_, [this, block](std::uint32_t released) {
-      return stop_.load(std::memory_order_acquire) || Below(block, released + kSlots);
-    });
-    if (stop_.load(std::memory_order_acquire)) return;
+    Await([this, block] { return stop_.load() || Below(block, released_.load() + kSlots); });
+    if (stop_.load()) return;
     Slot& slot = slots_[block % kSlots];
     bool last = false;
     try {
@@ -84,8 +91,8 @@ void ReadAhead::Run() {
       slot.failure = std::current_exception();
       last = true;
     }
-    ready_.store(block + 1, std::memory_order_release);
-    ready_.notify_one();
+    ready_.store(block + 1);
+    Wake();
     if (last) return;
   }
 }

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -78,6 +80,11 @@ class ReadAhead {
 
   void Run();
   void Search(Slot& slot);
+  // Waits until done() holds: spinning a while, then asleep until Wake.
+  template <typename Done>
+  void Await(Done done);
+  // Wakes a thread asleep in Await, after a count that it waits for has changed.
+  void Wake();
 
   ReadAt read_;
   std::uint64_t offset_;
@@ -91,6 +98,9 @@ class ReadAhead {
   std::atomic<std::uint32_t> released_{0};
   std::atomic<bool> stop_{false};
   std::uint32_t taken_ = 0;
+  std::atomic<int> sleepers_{0};
+  std::mutex sleep_;
+  std::condition_variable woken_;
   std::thread thread_;
 };
 
