@@ -73,6 +73,7 @@ bool Skippable(std::string_view text) {
 }
 
 std::atomic<size_t> read_ahead_after{LineReader::kReadAheadAfter};
+std::atomic<size_t> read_ahead_threads{0};
 
 // Whether FindTextAfterBreakOrStop(w, from, end, first, second) can stop at p.
 bool CandidateAt(const char* w, size_t p, size_t end, std::string_view first,
@@ -88,20 +89,31 @@ size_t LineReader::ReadAheadAfter() { return read_ahead_after.load(std::memory_o
 
 void LineReader::StartReadAhead() {
   ahead_tried_ = true;
-  if (std::thread::hardware_concurrency() == 1) return;
-  const std::uint64_t offset = file_.read_so_far();
-  try {
-    ahead_ = std::make_unique<ReadAhead>(
-        [&file = file_](std::uint64_t at, char* buffer, size_t n) {
-          return file.ReadAtUnannounced(at, buffer, n);
-        },
-        offset + kBlockSize, skip_first_, skip_second_);
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: every block is read here, as before
+  size_t threads = read_ahead_threads.load(std::memory_order_relaxed);
+  if (threads == 0) {
+    // One thread beside this one on two processors, two on more; none on one.
+    const unsigned processors = std::thread::hardware_concurrency();
+    threads = processors == 1 ? 0 : processors == 2 || processors == 0 ? 1 : kMaxThreads;
   }
-  positioned_ = true;
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  const std::uint64_t offset = file_.read_so_far();
+  for (size_t k = 0; k < threads; ++k) {
+    try {
+      ahead_[k] = std::make_unique<ReadAhead>(
+          [&file = file_](std::uint64_t at, char* buffer, size_t n) {
+            return file.ReadAtUnannounced(at, buffer, n);
+          },
+          offset + (k + 1) * kBlockSize, threads + 1, skip_first_, skip_second_);
+    } catch (const std::system_error&) {
+      // No thread to be had: every block is read here, as before.
+      for (size_t started = 0; started < k; ++started) ahead_[started].reset();
+      return;
+    }
+  }
+  threads_ = threads;
+  positioned_ = threads > 0;
   offset_ = offset;
-  ahead_turn_ = false;
+  turn_ = 0;
 }
 
 void LineReader::NextBlock(bool whole) {
@@ -123,32 +135,38 @@ void LineReader::NextBlock(bool whole) {
     return;
   }
 
-  // Reading at offset_, a block at a time, alternately by this reader and by the thread.
+  // Reading at offset_, a block at a time, in turns: this reader, then each thread.
   const char* unread_bytes = buffer_ + pos_;
+  ReadAhead* const before = owner_;  // of the block read until now
   hits_ = nullptr;
+  first_stop_ = 0;
   file_.AnnounceRead();
-  if (ahead_ != nullptr && ahead_turn_ && !ahead_ending_) {
-    const ReadAhead::Block block = ahead_->Take();
+  if (turn_ > 0 && !ahead_ending_) {
+    ReadAhead& ahead = *ahead_[turn_ - 1];
+    const ReadAhead::Block block = ahead.Take();
     std::memcpy(block.front + kCarrySize - unread, unread_bytes, unread);
     buffer_ = block.front;
+    owner_ = &ahead;
     hits_ = block.hits;
+    first_stop_ = kCarrySize + block.first_stop;
     len_ = kCarrySize + block.size;
-    ahead_turn_ = false;
   } else {
     std::memmove(own_ + kCarrySize - unread, unread_bytes, unread);
     buffer_ = own_;
-    if (ahead_ != nullptr && ahead_ending_) ahead_.reset();
-    if (ahead_ != nullptr) {
-      ahead_->Release();  // the thread's block before this one is done with
-      ahead_turn_ = true;
+    owner_ = nullptr;
+    if (ahead_ending_ && threads_ > 0) {
+      for (size_t k = 0; k < threads_; ++k) ahead_[k].reset();
+      threads_ = 0;
     }
     len_ = kCarrySize + file_.ReadAtUnannounced(offset_, own_ + kCarrySize, kBlockSize);
   }
+  if (before != nullptr && threads_ > 0) before->Release();  // its block is done with
+  if (threads_ > 0) turn_ = (turn_ + 1) % (threads_ + 1);
   pos_ = kCarrySize - unread;
   offset_ += len_ - kCarrySize;
-  // The thread read the block after a short one before this reader knew of it: from a short
-  // block on, this reader reads every block, as it did before the thread.
-  if (ahead_ != nullptr && len_ < kCarrySize + kBlockSize) ahead_ending_ = true;
+  // The threads read the blocks after a short one before this reader knew of it: from a
+  // short block on, this reader reads every block, as it did before the threads.
+  if (threads_ > 0 && len_ < kCarrySize + kBlockSize) ahead_ending_ = true;
   if (len_ == kCarrySize) {
     eof_ = true;
     return;
@@ -162,6 +180,7 @@ void LineReader::NextBlock(bool whole) {
       break;
     }
     hits_ = nullptr;  // the thread searched fewer bytes
+    first_stop_ = 0;
     len_ += got;
     offset_ += got;
   }
@@ -243,13 +262,17 @@ void LineReader::SkipLinesNotStartingWith(std::string_view first, std::string_vi
 
 namespace line_reader_modes {
 
-void SetReadAheadAfter(size_t blocks) { read_ahead_after.store(blocks); }
-
-ScopedReadAheadAfter::ScopedReadAheadAfter(size_t blocks) : before_(read_ahead_after.load()) {
-  SetReadAheadAfter(blocks);
+void SetReadAheadAfter(size_t blocks, size_t threads) {
+  read_ahead_after.store(blocks);
+  read_ahead_threads.store(threads);
 }
 
-ScopedReadAheadAfter::~ScopedReadAheadAfter() { SetReadAheadAfter(before_); }
+ScopedReadAheadAfter::ScopedReadAheadAfter(size_t blocks, size_t threads)
+    : before_(read_ahead_after.load()), threads_before_(read_ahead_threads.load()) {
+  SetReadAheadAfter(blocks, threads);
+}
+
+ScopedReadAheadAfter::~ScopedReadAheadAfter() { SetReadAheadAfter(before_, threads_before_); }
 
 }  // namespace line_reader_modes
 }  // namespace quorvane

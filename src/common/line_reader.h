@@ -20,18 +20,20 @@
 
 namespace quorvane {
 
-// Reading a large file: once a reader has read kReadAheadAfter blocks by itself, a second
-// thread (read_ahead.h) reads every other block of the rest, and searches it for the
-// texts of the first skip, while this reader reads and searches the blocks between; the
-// lines and the skips' stops are the same either way. Each read is announced to the
-// file's observer here, on the reader's thread, when the reader takes its block, in the
-// file's order, and a read that fails (or that the observer fails) fails the reader
-// there. Where no thread can be started, or the processor has one core, the reader reads
-// every block by itself.
+// Reading a large file: once a reader has read kReadAheadAfter blocks by itself, two more
+// threads (one on a machine of two processors; read_ahead.h) read the rest with it in
+// turns, a block each, every thread searching the blocks it reads for the texts of the
+// first skip and for the first line end, while this reader reads and searches its own
+// blocks and takes theirs in the file's order; the lines and the skips' stops are the same
+// either way. Each read is announced to the file's observer here, on the reader's thread,
+// when the reader takes its block, in the file's order, and a read that fails (or that the
+// observer fails) fails the reader there. Where no thread can be started, or the machine
+// has one processor, the reader reads every block by itself.
 class LineReader {
  public:
   static constexpr size_t kBlockSize = ReadAhead::kBlockSize;
   static constexpr size_t kReadAheadAfter = 16;  // 4 MiB
+  static constexpr size_t kMaxThreads = 2;
 
   // `what` names the file in failure texts.
   LineReader(InputFile& file, std::string what)
@@ -64,7 +66,7 @@ class LineReader {
     while (Fill()) {
       const char* p = buffer_ + pos_;
       const char* end = buffer_ + len_;
-      const char* stop = buffer_ + FindCrOrStop(buffer_, pos_, len_);
+      const char* stop = buffer_ + FindLineStop();
       if (stop != p) {
         sink(std::string_view(p, static_cast<size_t>(stop - p)));
         after_content_lf_ = stop[-1] == '\n';
@@ -131,6 +133,12 @@ class LineReader {
   void StartReadAhead();
   static size_t ReadAheadAfter();
 
+  // FindCrOrStop(buffer_, pos_, len_), from the second thread's search where it found it.
+  size_t FindLineStop() const {
+    if (pos_ >= kCarrySize && pos_ <= first_stop_) return first_stop_;
+    return FindCrOrStop(buffer_, pos_, len_);
+  }
+
   // FindTextAfterBreakOrStop over the buffer, from the second thread's search where it
   // searched the block.
   size_t FindCandidate(const char* w, size_t from, size_t end, std::string_view first,
@@ -159,11 +167,14 @@ class LineReader {
   size_t blocks_ = 0;          // blocks read so far
   bool positioned_ = false;    // reading at offset_ (once the second thread has started)
   std::uint64_t offset_ = 0;   // where the next block begins
-  bool ahead_turn_ = false;    // the next block is the second thread's
+  size_t turn_ = 0;            // whose the next block is: 0 this reader's, k thread k's
   bool ahead_ending_ = false;  // a short block came: from it on this reader reads them all
-  std::unique_ptr<ReadAhead> ahead_;
+  size_t threads_ = 0;
+  std::unique_ptr<ReadAhead> ahead_[kMaxThreads];
+  ReadAhead* owner_ = nullptr;             // the thread whose block is read now
   const ReadAhead::Hits* hits_ = nullptr;  // the search of the block read now
-  bool skip_texts_known_ = false;          // the texts of the first skip, for the thread
+  size_t first_stop_ = 0;  // in the buffer: the block's first CR, NUL or Ctrl-Z, as found there
+  bool skip_texts_known_ = false;  // the texts of the first skip, for the thread
   std::string skip_first_;
   std::string skip_second_;
   size_t ahead_after_;

@@ -7,11 +7,11 @@
 
 #include "common/byte_search_paths.h"
 #include "common/line_reader.h"
-#include "common/line_reader_modes.h"
 #include "common/read_ahead.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -40,20 +40,20 @@ class LineSkipTest : public FileTest {
     return lines;
   }
 
-  // The same, read with the second thread from the first block on and from the second on
-  // (line_reader.h); both ways must give the lines that reading alone gives, which the
-  // caller compares.
-  std::vector<std::string> LinesAfterSkipsWithTheSecondThread(std::string_view first,
-                                                              std::string_view second) {
-    std::vector<std::string> from_first;
-    {
-      line_reader_modes::ScopedReadAheadAfter reading(0);
-      from_first = LinesAfterSkips(first, second);
+  // The same, read each way with the reader's threads (line_reader.h); every way must
+  // give the lines that reading alone gives, which the caller compares.
+  std::vector<std::string> LinesAfterSkipsWithThreads(std::string_view first,
+                                                      std::string_view second) {
+    std::vector<std::string> lines;
+    for (const ReadingWay& way : kThreadWays) {
+      ScopedReadingWay reading(way);
+      std::vector<std::string> read = LinesAfterSkips(first, second);
+      if (&way != kThreadWays) {
+        EXPECT_EQ(read, lines) << Name(way) << " against " << Name(kThreadWays[0]);
+      }
+      lines = std::move(read);
     }
-    line_reader_modes::ScopedReadAheadAfter reading(1);
-    const std::vector<std::string> from_second = LinesAfterSkips(first, second);
-    EXPECT_EQ(from_first, from_second) << "second thread from the first and the second block";
-    return from_first;
+    return lines;
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
   std::string crowded;  // more such lines in a block than the second thread lists
   size_t crowded_hits = 0;
   for (; crowded.size() < 3 * kBlock; ++crowded_hits) crowded += hit + "\r\n";
-  // The second thread lists at most ReadAhead::kMaxHits places in a block where a text
+  // A thread lists at most ReadAhead::kMaxHits places in a block where a text
   // may begin a line; here the next one after them does.
   std::string past_the_list = ShortLines(kBlock) + "z";
   for (size_t i = 0; i < ReadAhead::kMaxHits; ++i) past_the_list += "\n" + kName;
@@ -188,8 +188,8 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
        spread_hits},
       {"a line that begins with a text in every line of three buffers", crowded, true,
        crowded_hits},
-      {"a name right after more places to look at in a block than the second thread lists",
-       past_the_list, true, 1},
+      {"a name right after more places to look at in a block than a thread lists", past_the_list,
+       true, 1},
       {"empty file", "", true, 0},
       {"Ctrl-Z only", Bytes("{1A}"), false, 0},
   };
@@ -206,7 +206,7 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
       if (c.only_hits) {
         EXPECT_EQ(read, wanted);
       }
-      EXPECT_EQ(LinesAfterSkipsWithTheSecondThread(kName, kAlias), read);
+      EXPECT_EQ(LinesAfterSkipsWithThreads(kName, kAlias), read);
     }
   }
 }
@@ -275,7 +275,7 @@ TEST_F(LineSkipTest, RandomFilesKeepEveryLineThatBeginsWithAText) {
       const size_t wanted = CheckSkips(all, read, kName, kAlias).size();
       if (path == byte_search_paths::Path::kBytes) hits += wanted;
       if (large) {
-        EXPECT_EQ(LinesAfterSkipsWithTheSecondThread(kName, kAlias), read);
+        EXPECT_EQ(LinesAfterSkipsWithThreads(kName, kAlias), read);
       }
     }
     if (::testing::Test::HasFailure()) return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -126,16 +128,17 @@ void ExpectLine(const std::string& line, const LineCase& c, size_t i) {
 }
 
 // Reads each case's bytes as a file, once with each search path the processor has, and
-// each way of reading: alone, with the second thread from the first block on, and from
-// the second on.
+// each way of reading: alone and with the reader's threads.
 template <typename Check>
 void ForEachCaseOnEveryPath(FileTest& test, Check check) {
+  std::vector<ReadingWay> ways = {{line_reader_modes::kNever, 0}};
+  ways.insert(ways.end(), std::begin(kThreadWays), std::end(kThreadWays));
   for (const byte_search_paths::Path path : byte_search_paths::Available()) {
-    for (const size_t alone : {line_reader_modes::kNever, size_t{0}, size_t{1}}) {
+    for (const ReadingWay& way : ways) {
       byte_search_paths::ScopedPath use(path);
-      line_reader_modes::ScopedReadAheadAfter reading(alone);
-      SCOPED_TRACE(::testing::Message() << byte_search_paths::Name(path) << ", second thread after "
-                                        << static_cast<long long>(alone) << " blocks");
+      ScopedReadingWay reading(way);
+      SCOPED_TRACE(::testing::Message() << byte_search_paths::Name(path) << ", "
+                                        << (way.threads == 0 ? std::string("alone") : Name(way)));
       for (const LineCase& c : LineCases()) {
         SCOPED_TRACE(c.name);
         test.WriteFile("case.txt", c.bytes);

@@ -40,10 +40,11 @@ void ReadAhead::Wake() {
   woken_.notify_all();
 }
 
-ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::string_view first,
-                     std::string_view second)
+ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::uint64_t stride,
+                     std::string_view first, std::string_view second)
     : read_(std::move(read)),
       offset_(offset),
+      stride_(stride),
       first_(first),
       second_(second),
       storage_(new char[kSlots * (kFrontSize + kBlockSize) + kAlignment]),
@@ -67,7 +68,8 @@ ReadAhead::Block ReadAhead::Take() {
   Slot& slot = slots_[block % kSlots];
   ++taken_;
   if (slot.failure) std::rethrow_exception(slot.failure);
-  return Block{slot.front, slot.size, first_.empty() || second_.empty() ? nullptr : &slot.hits};
+  return Block{slot.front, slot.size, first_.empty() || second_.empty() ? nullptr : &slot.hits,
+               slot.first_stop};
 }
 
 void ReadAhead::Release() {
@@ -83,8 +85,8 @@ void ReadAhead::Run() {
     Slot& slot = slots_[block % kSlots];
     bool last = false;
     try {
-      slot.size = read_(offset_ + 2 * std::uint64_t{block} * kBlockSize, slot.front + kFrontSize,
-                        kBlockSize);
+      slot.size = read_(offset_ + stride_ * std::uint64_t{block} * kBlockSize,
+                        slot.front + kFrontSize, kBlockSize);
       last = slot.size < kBlockSize;
       Search(slot);
     } catch (...) {
@@ -98,11 +100,12 @@ void ReadAhead::Run() {
 }
 
 void ReadAhead::Search(Slot& slot) {
+  const char* block = slot.front + kFrontSize;
+  slot.first_stop = FindCrOrStop(block, 0, slot.size);
   Hits& hits = slot.hits;
   hits.count = 0;
   hits.complete_to = slot.size;
   if (first_.empty() || second_.empty() || slot.size < 2) return;
-  const char* block = slot.front + kFrontSize;
   for (size_t from = 1; from < slot.size;) {
     const size_t at = FindTextAfterBreakOrStop(block, from, slot.size, first_, second_);
     if (at == slot.size) return;

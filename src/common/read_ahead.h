@@ -1,8 +1,9 @@
-// The second reader of a large file: a thread of its own that reads every other block of
-// the file while the line reader reads and searches the blocks between them, and that
-// searches each block it reads for the line starts the skip asks for while the block is
-// still in its own cache. The line reader takes the blocks in the file's order; it never
-// waits for more than the block it needs next.
+// A second reader of a large file: a thread of its own that reads every second (or third)
+// block of the file while the line reader reads and searches the blocks between them (or
+// another such thread does), and that searches each block it reads for the line starts
+// the skip asks for, and for its first line end, while the block is still in its own
+// cache. The line reader takes the blocks in the file's order; it never waits for more
+// than the block it needs next.
 //
 // Why not a reader thread that only reads ahead: on a warm page cache the kernel's copy of
 // a block is most of a scan's time, and bytes copied on one processor and searched on
@@ -50,13 +51,18 @@ class ReadAhead {
     char* front;  // kFrontSize bytes of room, then the block's bytes (64-byte aligned)
     size_t size;
     const Hits* hits;  // nullptr when the block was not searched
+    // The block's first CR, NUL or Ctrl-Z (FindCrOrStop(block, 0, size)): where a line
+    // that runs on from the block before ends in it.
+    size_t first_stop;
   };
 
-  // Starts the thread on the blocks at `offset`, offset + 2 * kBlockSize, and so on, each
-  // read whole with `read` and, when `first` and `second` are given (not empty), searched
-  // for them. The blocks after the first one shorter than kBlockSize are not read, nor
-  // those after a read that fails. Throws std::system_error when no thread can be started.
-  ReadAhead(ReadAt read, std::uint64_t offset, std::string_view first, std::string_view second);
+  // Starts the thread on the blocks at `offset`, offset + stride * kBlockSize, and so on,
+  // each read whole with `read` and, when `first` and `second` are given (not empty),
+  // searched for them. The blocks after the first one shorter than kBlockSize are not
+  // read, nor those after a read that fails. Throws std::system_error when no thread can
+  // be started.
+  ReadAhead(ReadAt read, std::uint64_t offset, std::uint64_t stride, std::string_view first,
+            std::string_view second);
   // Stops the thread, waiting for a read that is under way.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -75,6 +81,7 @@ class ReadAhead {
     char* front = nullptr;
     size_t size = 0;
     std::exception_ptr failure;
+    size_t first_stop = 0;
     Hits hits;
   };
 
@@ -88,6 +95,7 @@ class ReadAhead {
 
   ReadAt read_;
   std::uint64_t offset_;
+  std::uint64_t stride_;
   std::string first_;
   std::string second_;
   std::unique_ptr<char[]> storage_;

@@ -1,6 +1,6 @@
-// The line reader's second thread: the thread's blocks and searches on their own, and the
-// reader with it against the reader alone where the file's observer fails a read, and
-// where the file grows or is cut while it is read.
+// The line reader's threads: a thread's blocks and searches on their own, and the reader
+// with them against the reader alone where the file's observer fails a read, and where
+// the file grows or is cut while it is read.
 #include "common/read_ahead.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/file_observer.h"
 #include "platform/files.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -45,6 +47,7 @@ struct Taken {
   std::vector<std::string> blocks;
   std::vector<std::vector<size_t>> hits;
   std::vector<size_t> complete_to;
+  std::vector<size_t> first_stop;
   int failed_at = -1;  // the Take that threw
 };
 
@@ -58,7 +61,7 @@ Taken TakeAll(const std::string& bytes, std::uint64_t offset, int failing_read =
         bytes.copy(buffer, got, static_cast<size_t>(at));
         return got;
       },
-      offset, "KEN logged on at", "KENNY O logged on at");
+      offset, 2, "KEN logged on at", "KENNY O logged on at");
   Taken taken;
   for (int i = 0;; ++i) {
     ReadAhead::Block block;
@@ -71,6 +74,7 @@ Taken TakeAll(const std::string& bytes, std::uint64_t offset, int failing_read =
     taken.blocks.emplace_back(block.front + ReadAhead::kFrontSize, block.size);
     taken.hits.emplace_back(block.hits->at, block.hits->at + block.hits->count);
     taken.complete_to.push_back(block.hits->complete_to);
+    taken.first_stop.push_back(block.first_stop);
     ahead.Release();
     if (block.size < kBlock) return taken;
   }
@@ -97,6 +101,7 @@ TEST(ReadAheadTest, ReadsEveryOtherBlockAndSearchesEachAsTheSearchDoes) {
     }
     EXPECT_EQ(taken.hits[i], hits);
     EXPECT_EQ(taken.complete_to[i], want.size());
+    EXPECT_EQ(taken.first_stop[i], want.find('\r'));
   }
 }
 
@@ -130,11 +135,13 @@ TEST(ReadAheadTest, StopsWhenItsBlocksAreNotTaken) {
       [&bytes](std::uint64_t at, char* buffer, size_t n) -> size_t {
         return at >= bytes.size() ? 0 : bytes.copy(buffer, n, static_cast<size_t>(at));
       },
-      0, "", "");
-  EXPECT_EQ(ahead.Take().hits, nullptr);  // no texts: no search
+      0, 3, "", "");
+  const ReadAhead::Block block = ahead.Take();
+  EXPECT_EQ(block.hits, nullptr);  // no texts: no search
+  EXPECT_EQ(block.first_stop, 23u);
 }  // destroyed while the thread waits for a slot
 
-// ---- The line reader with the second thread.
+// ---- The line reader with its threads.
 
 // Tells of the reads of the file: how many lines the reader had given when each was
 // announced, on which thread, and lets a test fail one or change the file there.
@@ -163,17 +170,28 @@ struct Reading {
   int elsewhere = 0;
 };
 
-// The ways of reading: alone, with the second thread from the first block on, from the
-// second on, and as the program reads.
+// The ways of reading: alone, as the program reads, and with the threads from the first
+// blocks on.
+using Way = ReadingWay;
 constexpr size_t kAlone = line_reader_modes::kNever;
-constexpr size_t kWays[] = {kAlone, 0, 1, LineReader::kReadAheadAfter};
+std::vector<Way> Ways() {
+  std::vector<Way> ways = {{kAlone, 0}, {LineReader::kReadAheadAfter, 0}};
+  ways.insert(ways.end(), std::begin(kThreadWays), std::end(kThreadWays));
+  return ways;
+}
+
+std::string Describe(const Way& way) {
+  if (way.after == kAlone) return "alone";
+  if (way.threads == 0) return "as the program reads";
+  return Name(way);
+}
 
 class LineReaderAheadTest : public ::testing::Test {
  protected:
-  // Reads log.txt whole with the reader's skip, as the log search reads, the second
-  // thread starting after `alone` blocks. `on_read` as ReadWatch has it.
-  Reading Read(size_t alone, std::function<void(int read)> on_read = nullptr) {
-    line_reader_modes::ScopedReadAheadAfter reading(alone);
+  // Reads log.txt whole with the reader's skip, as the log search reads, `way`.
+  // `on_read` as ReadWatch has it.
+  Reading Read(const Way& way, std::function<void(int read)> on_read = nullptr) {
+    line_reader_modes::ScopedReadAheadAfter reading(way.after, way.threads);
     Reading r;
     size_t lines = 0;
     ReadWatch watch;
@@ -224,12 +242,12 @@ TEST_F(LineReaderAheadTest, AnnouncesEachReadOnItsOwnThreadWhereReadingAloneDoes
   for (const size_t size : {20 * kBlock, 20 * kBlock + 1, 20 * kBlock - 1, 3 * kBlock / 2}) {
     SCOPED_TRACE(size);
     dir_.Write("log.txt", Lines(size, "KEN logged on at 12/22/26 "));
-    const Reading alone = Read(kAlone);
+    const Reading alone = Read(Way{kAlone, 0});
     ASSERT_FALSE(alone.failed);
     EXPECT_GT(alone.lines.size(), size / 400);
-    for (const size_t after : kWays) {
-      SCOPED_TRACE(::testing::Message() << "second thread after " << after << " blocks");
-      const Reading r = Read(after);
+    for (const Way& way : Ways()) {
+      SCOPED_TRACE(Describe(way));
+      const Reading r = Read(way);
       EXPECT_FALSE(r.failed);
       EXPECT_EQ(r.lines, alone.lines);
       EXPECT_EQ(r.lines_at_reads, alone.lines_at_reads);
@@ -240,18 +258,18 @@ TEST_F(LineReaderAheadTest, AnnouncesEachReadOnItsOwnThreadWhereReadingAloneDoes
 
 TEST_F(LineReaderAheadTest, AReadThatFailsFailsTheReaderWhereReadingAloneFails) {
   dir_.Write("log.txt", Lines(6 * kBlock + 77, "KEN logged on at 12/22/26 "));
-  const size_t reads = Read(kAlone).lines_at_reads.size();
+  const size_t reads = Read(Way{kAlone, 0}).lines_at_reads.size();
   ASSERT_EQ(reads, 8u);
   for (int failing = 1; failing <= static_cast<int>(reads); ++failing) {
     SCOPED_TRACE(::testing::Message() << "read " << failing << " fails");
     const auto fail = [failing](int read) {
       if (read == failing) Fail(FailureKind::kOther, "injected failure: read");
     };
-    const Reading alone = Read(kAlone, fail);
+    const Reading alone = Read(Way{kAlone, 0}, fail);
     EXPECT_TRUE(alone.failed);
-    for (const size_t after : kWays) {
-      SCOPED_TRACE(::testing::Message() << "second thread after " << after << " blocks");
-      const Reading r = Read(after, fail);
+    for (const Way& way : Ways()) {
+      SCOPED_TRACE(Describe(way));
+      const Reading r = Read(way, fail);
       EXPECT_TRUE(r.failed);
       EXPECT_EQ(r.lines, alone.lines);
       EXPECT_EQ(r.lines_at_reads, alone.lines_at_reads);
@@ -259,12 +277,13 @@ TEST_F(LineReaderAheadTest, AReadThatFailsFailsTheReaderWhereReadingAloneFails) 
   }
 }
 
-// At the third read the thread has read at most the blocks up to the sixth: what changes
-// beyond it is read by every way alike.
+// At the third read the threads have read at most the blocks up to the eighth (two
+// threads from the third block on: two blocks each ahead): what changes beyond it is read
+// by every way alike.
 TEST_F(LineReaderAheadTest, AFileThatGrowsOrIsCutWhileItIsReadIsReadAsItIsThen) {
   const std::string bytes = Lines(12 * kBlock, "KEN logged on at 12/22/26 ");
   const std::string more = Lines(kBlock + 5, "KENNY O logged on at 12/22/26 ");
-  const size_t cut = 7 * kBlock + kBlock / 2 + 3;
+  const size_t cut = 8 * kBlock + kBlock / 2 + 3;
   struct Change {
     const char* name;
     std::function<void()> change;
@@ -276,10 +295,10 @@ TEST_F(LineReaderAheadTest, AFileThatGrowsOrIsCutWhileItIsReadIsReadAsItIsThen) 
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
-    for (const size_t after : kWays) {
-      SCOPED_TRACE(::testing::Message() << "second thread after " << after << " blocks");
+    for (const Way& way : Ways()) {
+      SCOPED_TRACE(Describe(way));
       dir_.Write("log.txt", bytes);
-      const Reading r = Read(after, [&c](int read) {
+      const Reading r = Read(way, [&c](int read) {
         if (read == 3) c.change();
       });
       EXPECT_FALSE(r.failed);
@@ -289,22 +308,26 @@ TEST_F(LineReaderAheadTest, AFileThatGrowsOrIsCutWhileItIsReadIsReadAsItIsThen) 
 }
 
 // Cut below where the reader is, the file ends for the reader at the next read at or past
-// the cut; the thread may have read one block more before the cut.
+// the cut: alone, at the third block; with threads, at a later block boundary where a
+// thread read the blocks before it ahead of the cut.
 TEST_F(LineReaderAheadTest, AFileCutBelowTheReaderEndsAtABlockItRead) {
   const std::string bytes = Lines(12 * kBlock, "KEN logged on at 12/22/26 ");
-  const std::vector<std::string> two = LinesOf(bytes.substr(0, 2 * kBlock));
-  const std::vector<std::string> three = LinesOf(bytes.substr(0, 3 * kBlock));
-  for (const size_t after : kWays) {
-    SCOPED_TRACE(::testing::Message() << "second thread after " << after << " blocks");
+  std::vector<std::vector<std::string>> prefixes;  // the lines of the first k blocks
+  for (size_t k = 0; k <= 12; ++k) prefixes.push_back(LinesOf(bytes.substr(0, k * kBlock)));
+  for (const Way& way : Ways()) {
+    SCOPED_TRACE(Describe(way));
     dir_.Write("log.txt", bytes);
-    const Reading r = Read(after, [this](int read) {
+    const Reading r = Read(way, [this](int read) {
       if (read == 3) Resize(kBlock + kBlock / 2);
     });
     EXPECT_FALSE(r.failed);
-    if (after == 1) {
-      EXPECT_TRUE(r.lines == two || r.lines == three);
+    if (way.threads == 0) {
+      EXPECT_EQ(r.lines, prefixes[2]);  // no thread: the file is 12 blocks
     } else {
-      EXPECT_EQ(r.lines, two);
+      // The threads read at most two blocks each ahead of the reader.
+      size_t k = 2;
+      while (k < 8 && r.lines != prefixes[k]) ++k;
+      EXPECT_LT(k, 8u) << "the lines are no block prefix of the file before the cut";
     }
   }
 }

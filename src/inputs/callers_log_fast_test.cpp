@@ -1,7 +1,7 @@
 // The scan against a plain line-by-line reading of the same rules, over many random logs
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
-// reading buffer's boundaries, with each way the searches can run and with the line
-// reader's second thread.
+// reading buffer's boundaries, with each way the searches can run and each way the line
+// reader reads with its threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +13,12 @@
 #include "common/byte_search_paths.h"
 #include "common/caller_record.h"
 #include "common/line_reader.h"
-#include "common/line_reader_modes.h"
 #include "common/texts.h"
 #include "inputs/callers_log.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -264,11 +264,10 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
       byte_search_paths::ScopedPath use(path);
       EXPECT_EQ(Scan(user, alias), want) << "searching with " << byte_search_paths::Name(path);
     }
-    // And read with the second thread (line_reader.h) from the first block on and from the
-    // second on, searching the fastest way.
-    for (const size_t alone : {size_t{0}, size_t{1}}) {
-      line_reader_modes::ScopedReadAheadAfter reading(alone);
-      EXPECT_EQ(Scan(user, alias), want) << "second thread after " << alone << " blocks";
+    // And read with the line reader's threads, searching the fastest way.
+    for (const ReadingWay& way : kThreadWays) {
+      ScopedReadingWay reading(way);
+      EXPECT_EQ(Scan(user, alias), want) << Name(way);
     }
     if (::testing::Test::HasFailure()) break;
     found += want.scan.FoundAny;
