@@ -35,8 +35,8 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The line reader's second thread under ThreadSanitizer: the tests that read files with
-# it, in a build directory of its own.
+# The line reader's threads under ThreadSanitizer: the tests that read files with them,
+# in a build directory of its own.
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= ReadAhead*:LineReader*:LineSkip*:CallersLog*
 
@@ -91,8 +91,8 @@ fuzz: fuzz-build
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# ---- Benchmark of the callers-log scan: a whole run, and one reading alone (no second
-# thread), against grep, wc and a bare read() of the same large logs,
+# ---- Benchmark of the callers-log scan: a whole run, and one reading alone (no
+# threads), against grep, wc and a bare read() of the same large logs,
 # peak memory, and the micro-benchmarks when Google Benchmark is installed (bench/run.sh).
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench

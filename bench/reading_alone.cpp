@@ -1,5 +1,5 @@
 // Linked into bench_quorvane_alone: the program whose line readers read every block of a
-// file by themselves, never with a second thread, as they did before the read-ahead. The
+// file by themselves, never with threads, as they did before the read-ahead. The
 // benchmark runs it beside the program for the figures of both.
 #include "common/line_reader_modes.h"
 

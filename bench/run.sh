@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The callers-log benchmark: a whole run of the program on BBS directories with large
-# logs, against the same program with its line readers reading alone (no second thread:
+# logs, against the same program with its line readers reading alone (no threads:
 # bench_quorvane_alone), `grep -c -F " logged on at"`, `wc -l` and a bare sequential read()
 # in 256 KiB pieces (the floor: bench_read_floor) over the same (warm) log.
 #
@@ -252,7 +252,7 @@ verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; 
 time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 400M or more)"; fi; }
 echo
 echo "alone_s, a/read: the program with its line readers reading every block alone (no"
-echo "second thread). qcpu/read: the run's CPU time (user + system, both threads) over the"
+echo "threads). qcpu/read: the run's CPU time (user + system, all threads) over the"
 echo "read() floor's wall time; the run's wall time also holds its waits for the disk (the"
 echo "histories and bulletins are flushed to disk before they replace the old ones), which"
 echo "a busy machine lengthens. Peak RSS: the larger of the two programs'."

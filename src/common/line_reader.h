@@ -133,14 +133,15 @@ class LineReader {
   void StartReadAhead();
   static size_t ReadAheadAfter();
 
-  // FindCrOrStop(buffer_, pos_, len_), from the second thread's search where it found it.
+  // FindCrOrStop(buffer_, pos_, len_), from the search of the thread that read the block
+  // where it found it.
   size_t FindLineStop() const {
     if (pos_ >= kCarrySize && pos_ <= first_stop_) return first_stop_;
     return FindCrOrStop(buffer_, pos_, len_);
   }
 
-  // FindTextAfterBreakOrStop over the buffer, from the second thread's search where it
-  // searched the block.
+  // FindTextAfterBreakOrStop over the buffer, from the search of the thread that read the
+  // block where it searched it.
   size_t FindCandidate(const char* w, size_t from, size_t end, std::string_view first,
                        std::string_view second) const;
 
@@ -156,16 +157,16 @@ class LineReader {
   std::string what_;
   std::unique_ptr<char[]> storage_;
   char* own_;     // this reader's buffer: kCarrySize bytes, then the block
-  char* buffer_;  // the buffer of the block read now: own_, or the second thread's
+  char* buffer_;  // the buffer of the block read now: own_, or a thread's
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
   bool pending_lf_ = false;
   bool after_content_lf_ = false;
 
-  // Reading with a second thread.
+  // Reading with threads.
   size_t blocks_ = 0;          // blocks read so far
-  bool positioned_ = false;    // reading at offset_ (once the second thread has started)
+  bool positioned_ = false;    // reading at offset_ (once the threads have started)
   std::uint64_t offset_ = 0;   // where the next block begins
   size_t turn_ = 0;            // whose the next block is: 0 this reader's, k thread k's
   bool ahead_ending_ = false;  // a short block came: from it on this reader reads them all

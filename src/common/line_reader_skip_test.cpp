@@ -116,7 +116,7 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
     spread += (i % 997 == 0 ? hit : other) + "\r\n";
     if (i % 997 == 0) ++spread_hits;
   }
-  std::string crowded;  // more such lines in a block than the second thread lists
+  std::string crowded;  // more such lines in a block than a thread lists
   size_t crowded_hits = 0;
   for (; crowded.size() < 3 * kBlock; ++crowded_hits) crowded += hit + "\r\n";
   // A thread lists at most ReadAhead::kMaxHits places in a block where a text
