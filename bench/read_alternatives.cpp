@@ -10,8 +10,8 @@
 //   serial      read() a block, search it, and on: the line reader alone
 //   ring        a second thread reads ahead into a ring of three blocks while this one
 //               searches them: the search looks at bytes another processor copied
-//   split       a second thread reads and searches every other block while this one
-//               reads and searches the blocks between: what the line reader does
+//   split:N     N threads (this one among them) read and search a block each in turns:
+//               what the line reader does with N of 2 or 3
 //   mmap:K      the file mapped K KiB at a time, each window searched and unmapped
 //   mmap:K:a    the same with madvise MADV_SEQUENTIAL and MADV_WILLNEED on each window
 //   mmap:K:p    the same with MAP_POPULATE
@@ -105,15 +105,18 @@ int main(int argc, char** argv) {
       free_until.store(b + 1 + kSlots, std::memory_order_release);
     }
     reader.join();
-  } else if (way == "split") {
+  } else if (way.rfind("split:", 0) == 0) {
+    const int threads = std::atoi(way.c_str() + 6);
+    if (threads < 1 || threads > 8) return 2;
     std::atomic<size_t> all{0};
     std::atomic<size_t> places{0};
-    const auto work = [&](int half) {
+    const auto work = [&](int first) {  // the blocks `first`, first + threads, ...
       std::unique_ptr<char[]> own;
       char* block = Aligned(own, kBlock);
       size_t bytes = 0;
       size_t hits = 0;
-      for (off_t at = half * static_cast<off_t>(kBlock);; at += 2 * static_cast<off_t>(kBlock)) {
+      for (off_t at = first * static_cast<off_t>(kBlock);;
+           at += threads * static_cast<off_t>(kBlock)) {
         const ssize_t got = ::pread(fd, block, kBlock, at);
         if (got <= 0) break;
         bytes += static_cast<size_t>(got);
@@ -122,9 +125,10 @@ int main(int argc, char** argv) {
       all += bytes;
       places += hits;
     };
-    std::thread other(work, 1);
+    std::thread others[8];
+    for (int k = 1; k < threads; ++k) others[k] = std::thread(work, k);
     work(0);
-    other.join();
+    for (int k = 1; k < threads; ++k) others[k].join();
     total = all;
     found = places;
   } else if (way.rfind("mmap:", 0) == 0) {
