@@ -61,6 +61,20 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
+# The line reader's threads under ThreadSanitizer: the tests that read files with them,
+# in a build directory of its own.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= ReadAhead*:LineReader*:LineSkip*:CallersLog*
+
+.PHONY: test-tsan
+
+test-tsan:
+	@$(PACKAGES) test-tsan
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/unit_tests --gtest_filter='$(TSAN_TESTS)'
+
 clean:
 	rm -rf $(BUILD)
 
@@ -107,15 +121,16 @@ fuzz: fuzz-build
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# ---- Benchmark of the callers-log scan: a whole run against grep, wc and a bare read() of
-# the same large logs,
+# ---- Benchmark of the callers-log scan: a whole run, and one reading alone (no
+# threads), against grep, wc and a bare read() of the same large logs,
 # peak memory, and the micro-benchmarks when Google Benchmark is installed (bench/run.sh).
 # A quick run: make bench BENCH_SIZES="10M 100M".
 .PHONY: bench
 
 bench: NEEDS = bench
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor
+	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor \
+	  bench_quorvane_alone
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)

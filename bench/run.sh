@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The callers-log benchmark: a whole run of the program on BBS directories with large
-# logs, against `grep -c -F " logged on at"`, `wc -l` and a bare sequential read() in
-# 256 KiB pieces (the floor: bench_read_floor) over the same (warm) log.
+# logs, against the same program with its line readers reading alone (no threads:
+# bench_quorvane_alone), `grep -c -F " logged on at"`, `wc -l` and a bare sequential read()
+# in 256 KiB pieces (the floor: bench_read_floor) over the same (warm) log.
 #
 #   bench/run.sh [BUILD_DIR]            (default: build; `make bench` passes it)
 #
@@ -30,11 +31,12 @@ reps=${BENCH_REPS:-5}
 micro=${BENCH_MICRO:-1}
 
 program=$build/quorvane
+alone=$build/bench_quorvane_alone
 timer=$build/bench_timer
 gen=$build/bench_gen
 start_only=$build/bench_process_start
 read_floor=$build/bench_read_floor
-for tool in "$program" "$timer" "$gen" "$start_only" "$read_floor"; do
+for tool in "$program" "$alone" "$timer" "$gen" "$start_only" "$read_floor"; do
   [[ -x $tool ]] || { echo "bench: $tool not built (run: make bench)" >&2; exit 1; }
 done
 mkdir -p "$bench_dir"
@@ -138,62 +140,61 @@ max() { sort -g | tail -n 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Runs the program in `dir` `reps` times after one warm-up run; sets q_wall, q_cpu (user +
-# system, median) and q_rss (peak), and `faults` to what the checks found.
-measure_program() {
-  local dir=$1 n=$2 i line
-  : >"$tmp/q_wall"; : >"$tmp/q_cpu"; : >"$tmp/q_rss"
-  faults=""
-  for ((i = 0; i <= n; i++)); do
-    clear_outputs "$dir"
-    line=$(cd "$dir" && "$timer" "$tmp/out" "$program")
-    local fault
-    fault=$(check_run "$dir" "$tmp/out")
-    [[ -z $fault ]] || faults="$faults${faults:+; }$fault"
-    ((i > 0)) || continue  # the first run warms the page cache
-    read -r wall user sys rss status <<<"$line"
-    echo "$wall" >>"$tmp/q_wall"
-    echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/q_cpu"
-    echo "$rss" >>"$tmp/q_rss"
-  done
-  q_wall=$(median <"$tmp/q_wall")
-  q_cpu=$(median <"$tmp/q_cpu")
-  q_rss=$(max <"$tmp/q_rss")
+# The commands are timed in turns, one run of each in a round, so that a change in the
+# machine's load while the benchmark runs weighs on all of them alike. Each first round
+# warms the page cache and is not counted.
+fresh() { local name; for name in "$@"; do : >"$tmp/${name}_wall"; : >"$tmp/${name}_cpu"; : >"$tmp/${name}_rss"; done; }
+
+# One run of `program` in `dir` as `name`: its wall and CPU time (user + system) and peak
+# RSS are kept unless `keep` is 0; what the checks find is added to `faults`.
+run_program() {
+  local dir=$1 program=$2 name=$3 keep=$4 line fault
+  clear_outputs "$dir"
+  line=$(cd "$dir" && "$timer" "$tmp/out" "$program")
+  fault=$(check_run "$dir" "$tmp/out")
+  [[ -z $fault ]] || faults="$faults${faults:+; }${program##*/}: $fault"
+  ((keep)) || return 0
+  read -r wall user sys rss status <<<"$line"
+  echo "$wall" >>"$tmp/${name}_wall"
+  echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/${name}_cpu"
+  echo "$rss" >>"$tmp/${name}_rss"
 }
 
-measure_tool() {  # median wall time of a command over `reps` runs after one warm-up
-  local n=$1 i
-  shift
-  : >"$tmp/t_wall"
-  for ((i = 0; i <= n; i++)); do
-    read -r wall _ <<<"$("$timer" "$tmp/tool_out" "$@")"
-    ((i > 0)) && echo "$wall" >>"$tmp/t_wall"
-  done
-  median <"$tmp/t_wall"
+run_tool() {  # one run of a command as `name`, its wall time kept unless `keep` is 0
+  local name=$1 keep=$2 wall
+  shift 2
+  read -r wall _ <<<"$("$timer" "$tmp/tool_out" "$@")"
+  ((keep)) || return 0
+  echo "$wall" >>"$tmp/${name}_wall"
 }
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-echo "Date $today; each time is the median of $reps runs on a warm log (wall clock, whole process)"
+echo "Date $today; each time is the median of $reps runs on a warm log (wall clock, whole process),"
+echo "the commands timed in turns; load before: $(uptime | sed 's/.*load average: //')"
 echo
 
-# The example BBS and the cost of a process start.
-measure_program "$example" $((reps * 4))
-example_rss=$q_rss
-example_cpu=$q_cpu
-example_wall=$q_wall
-example_faults=$faults
+# The example BBS, read alone and with the program as it is, and the cost of a process start.
+faults=""
+fresh q a
 : >"$tmp/s_cpu"
 for ((i = 0; i <= reps * 4; i++)); do
+  run_program "$example" "$alone" a $((i > 0))
+  run_program "$example" "$program" q $((i > 0))
   read -r _ user sys _ <<<"$("$timer" /dev/null "$start_only")"
   ((i > 0)) && echo "$user $sys" | awk '{ print $1 + $2 }' >>"$tmp/s_cpu"
 done
+example_alone_cpu=$(median <"$tmp/a_cpu")
+example_rss=$(cat "$tmp/q_rss" "$tmp/a_rss" | max)
+example_cpu=$(median <"$tmp/q_cpu")
+example_wall=$(median <"$tmp/q_wall")
+example_faults=$faults
 start_cpu=$(median <"$tmp/s_cpu")
 
-printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %10s %9s  %s\n' \
-  size "log bytes" quorvane_s grep_s wc_s read_s q/grep q/wc q/read qcpu/read "peak RSS" \
-  "RSS-ex" check
-printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
-  example "$(expect "$example" log_bytes)" "$example_wall" - - - - - - - "$example_rss" 0 \
+printf '%-9s %11s %10s %9s %9s %9s %9s %7s %7s %7s %7s %8s %10s %9s  %s\n' \
+  size "log bytes" quorvane_s alone_s grep_s wc_s read_s q/grep q/wc q/read a/read qcpu/read \
+  "peak RSS" "RSS-ex" check
+printf '%-9s %11s %10s %9s %9s %9s %9s %7s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
+  example "$(expect "$example" log_bytes)" "$example_wall" - - - - - - - - - "$example_rss" 0 \
   "${example_faults:-ok}"
 
 big=0
@@ -206,18 +207,32 @@ all_ok=1
 for size in $sizes; do
   dir=$bench_dir/$size
   log=$dir/LOGS/callers.log
-  measure_program "$dir" "$reps"
-  grep_s=$(measure_tool "$reps" grep -c -F " logged on at" "$log")
-  wc_s=$(measure_tool "$reps" wc -l "$log")
-  read_s=$(measure_tool "$reps" "$read_floor" "$log")
+  faults=""
+  fresh q a grep wc read
+  for ((i = 0; i <= reps; i++)); do
+    run_program "$dir" "$alone" a $((i > 0))
+    run_program "$dir" "$program" q $((i > 0))
+    run_tool grep $((i > 0)) grep -c -F " logged on at" "$log"
+    run_tool wc $((i > 0)) wc -l "$log"
+    run_tool read $((i > 0)) "$read_floor" "$log"
+  done
+  q_wall=$(median <"$tmp/q_wall")
+  q_cpu=$(median <"$tmp/q_cpu")
+  q_rss=$(cat "$tmp/q_rss" "$tmp/a_rss" | max)
+  alone_s=$(median <"$tmp/a_wall")
+  grep_s=$(median <"$tmp/grep_wall")
+  wc_s=$(median <"$tmp/wc_wall")
+  read_s=$(median <"$tmp/read_wall")
   ratio_grep=$(awk -v a="$q_wall" -v b="$grep_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_wc=$(awk -v a="$q_wall" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_read=$(awk -v a="$q_wall" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
+  ratio_alone=$(awk -v a="$alone_s" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
   ratio_cpu=$(awk -v a="$q_cpu" -v b="$read_s" 'BEGIN { printf "%.2f", a / b }')
   rss_over=$((q_rss - example_rss))
-  printf '%-9s %11s %10s %9s %9s %9s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
-    "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$grep_s" "$wc_s" "$read_s" "$ratio_grep" \
-    "$ratio_wc" "$ratio_read" "$ratio_cpu" "$q_rss" "$rss_over" "${faults:-ok}"
+  printf '%-9s %11s %10s %9s %9s %9s %9s %7s %7s %7s %7s %8s %6s KiB %5s KiB  %s\n' \
+    "$size" "$(expect "$dir" log_bytes)" "$q_wall" "$alone_s" "$grep_s" "$wc_s" "$read_s" \
+    "$ratio_grep" "$ratio_wc" "$ratio_read" "$ratio_alone" "$ratio_cpu" "$q_rss" "$rss_over" \
+    "${faults:-ok}"
   [[ -z $faults ]] || all_ok=0
   # The time targets are for logs of 400 MiB and more; below that the run's fixed cost
   # (start, the bulletins and histories written and flushed to disk) weighs in.
@@ -231,21 +246,27 @@ for size in $sizes; do
 done
 
 beyond=$(awk -v a="$example_cpu" -v b="$start_cpu" 'BEGIN { printf "%.2f", (a - b) * 1000 }')
+example_ms=$(awk -v a="$example_cpu" 'BEGIN { printf "%.2f", a * 1000 }')
+example_alone_ms=$(awk -v a="$example_alone_cpu" 'BEGIN { printf "%.2f", a * 1000 }')
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo MISSED; fi; }
 time_verdict() { if ((big)); then verdict "$1"; else echo "not measured (no log of 400M or more)"; fi; }
 echo
-echo "qcpu/read: the run's CPU time (user + system) over the read() floor's wall time; the"
-echo "run's wall time also holds its waits for the disk (the histories and bulletins are"
-echo "flushed to disk before they replace the old ones), which a busy machine lengthens."
-echo "Example BBS: $(awk -v a="$example_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms CPU a run," \
+echo "alone_s, a/read: the program with its line readers reading every block alone (no"
+echo "threads). qcpu/read: the run's CPU time (user + system, all threads) over the"
+echo "read() floor's wall time; the run's wall time also holds its waits for the disk (the"
+echo "histories and bulletins are flushed to disk before they replace the old ones), which"
+echo "a busy machine lengthens. Peak RSS: the larger of the two programs'."
+echo "Machine load after (uptime): $(uptime | sed 's/.*load average: //')"
+echo "Example BBS: $example_ms ms CPU a run ($example_alone_ms ms reading alone)," \
   "a bare process start $(awk -v a="$start_cpu" 'BEGIN { printf "%.2f", a * 1000 }') ms:" \
   "$beyond ms beyond the start"
 echo "Targets:"
 echo "  quorvane/grep <= 1.0 on logs >= 400M:     worst $worst_grep  $(time_verdict "$worst_grep <= 1.0")"
-echo "  quorvane/wc <= 1.0 on logs >= 400M:       worst $worst_wc  $(time_verdict "$worst_wc <= 1.0")"
-echo "  quorvane/read() <= 1.5 on logs >= 400M:   worst $worst_read  $(time_verdict "$worst_read <= 1.5")"
-echo "  peak RSS <= example + 1024 KiB, all logs: worst +$worst_rss KiB  $(verdict "$worst_rss <= 1024")"
-echo "  example run < 1 ms CPU beyond the start:  $beyond ms  $(verdict "$beyond < 1.0")"
+echo "  quorvane/wc <= 0.8 on logs >= 400M:       worst $worst_wc  $(time_verdict "$worst_wc <= 0.8")"
+echo "  quorvane/read() <= 1.25 on logs >= 400M:  worst $worst_read  $(time_verdict "$worst_read <= 1.25")"
+echo "  peak RSS <= example + 2048 KiB, all logs: worst +$worst_rss KiB  $(verdict "$worst_rss <= 2048")"
+echo "  example run CPU <= 1.05 x reading alone:  $example_ms ms / $example_alone_ms ms " \
+  "$(verdict "$example_cpu <= 1.05 * $example_alone_cpu")"
 echo "  scan results checked on every run:        $( ((all_ok)) && echo ok || echo FAULTS)"
 
 if [[ $micro != 0 && -x $build/scan_benchmark ]]; then

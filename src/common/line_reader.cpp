@@ -1,7 +1,12 @@
 #include "common/line_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "common/line_reader_modes.h"
 
 namespace quorvane {
 namespace {
@@ -67,25 +72,152 @@ bool Skippable(std::string_view text) {
   return !text.empty() && text.find_first_of(std::string_view("\r\n\0\x1a", 4)) == text.npos;
 }
 
+std::atomic<size_t> read_ahead_after{LineReader::kReadAheadAfter};
+std::atomic<size_t> read_ahead_threads{0};
+
+// Whether FindTextAfterBreakOrStop(w, from, end, first, second) can stop at p.
+bool CandidateAt(const char* w, size_t p, size_t end, std::string_view first,
+                 std::string_view second) {
+  if (IsStop(w[p])) return true;
+  return (w[p - 1] == kCr || w[p - 1] == kLf) &&
+         (TextAt(w, end, p, first) || TextAt(w, end, p, second));
+}
+
 }  // namespace
 
-void LineReader::Carry() {
+size_t LineReader::ReadAheadAfter() { return read_ahead_after.load(std::memory_order_relaxed); }
+
+void LineReader::StartReadAhead() {
+  ahead_tried_ = true;
+  size_t threads = read_ahead_threads.load(std::memory_order_relaxed);
+  if (threads == 0) {
+    // One thread beside this one on two processors, two on more; none on one.
+    const unsigned processors = std::thread::hardware_concurrency();
+    threads = processors == 1 ? 0 : processors == 2 || processors == 0 ? 1 : kMaxThreads;
+  }
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  const std::uint64_t offset = file_.read_so_far();
+  for (size_t k = 0; k < threads; ++k) {
+    try {
+      ahead_[k] = std::make_unique<ReadAhead>(
+          [&file = file_](std::uint64_t at, char* buffer, size_t n) {
+            return file.ReadAtUnannounced(at, buffer, n);
+          },
+          offset + (k + 1) * kBlockSize, threads + 1, skip_first_, skip_second_);
+    } catch (const std::system_error&) {
+      // No thread to be had: every block is read here, as before.
+      for (size_t started = 0; started < k; ++started) ahead_[started].reset();
+      return;
+    }
+  }
+  threads_ = threads;
+  positioned_ = threads > 0;
+  offset_ = offset;
+  turn_ = 0;
+}
+
+void LineReader::NextBlock(bool whole) {
   const size_t unread = len_ - pos_;
-  std::memmove(buffer_ + kCarrySize - unread, buffer_ + pos_, unread);
+  if (!ahead_tried_ && blocks_ >= ahead_after_) StartReadAhead();
+  ++blocks_;
+  if (!positioned_) {
+    std::memmove(buffer_ + kCarrySize - unread, buffer_ + pos_, unread);
+    pos_ = kCarrySize - unread;
+    len_ = kCarrySize;
+    do {
+      const size_t got = file_.Read(buffer_ + len_, kCarrySize + kBlockSize - len_);
+      if (got == 0) {
+        eof_ = true;
+        break;
+      }
+      len_ += got;
+    } while (whole && len_ < kCarrySize + kBlockSize);
+    return;
+  }
+
+  // Reading at offset_, a block at a time, in turns: this reader, then each thread.
+  const char* unread_bytes = buffer_ + pos_;
+  ReadAhead* const before = owner_;  // of the block read until now
+  hits_ = nullptr;
+  first_stop_ = 0;
+  file_.AnnounceRead();
+  if (turn_ > 0 && !ahead_ending_) {
+    ReadAhead& ahead = *ahead_[turn_ - 1];
+    const ReadAhead::Block block = ahead.Take();
+    std::memcpy(block.front + kCarrySize - unread, unread_bytes, unread);
+    buffer_ = block.front;
+    owner_ = &ahead;
+    hits_ = block.hits;
+    first_stop_ = kCarrySize + block.first_stop;
+    len_ = kCarrySize + block.size;
+  } else {
+    std::memmove(own_ + kCarrySize - unread, unread_bytes, unread);
+    buffer_ = own_;
+    owner_ = nullptr;
+    if (ahead_ending_ && threads_ > 0) {
+      for (size_t k = 0; k < threads_; ++k) ahead_[k].reset();
+      threads_ = 0;
+    }
+    len_ = kCarrySize + file_.ReadAtUnannounced(offset_, own_ + kCarrySize, kBlockSize);
+  }
+  if (before != nullptr && threads_ > 0) before->Release();  // its block is done with
+  if (threads_ > 0) turn_ = (turn_ + 1) % (threads_ + 1);
   pos_ = kCarrySize - unread;
-  len_ = kCarrySize;
-  while (len_ < kCarrySize + kBlockSize) {
-    const size_t got = file_.Read(buffer_ + len_, kCarrySize + kBlockSize - len_);
+  offset_ += len_ - kCarrySize;
+  // The threads read the blocks after a short one before this reader knew of it: from a
+  // short block on, this reader reads every block, as it did before the threads.
+  if (threads_ > 0 && len_ < kCarrySize + kBlockSize) ahead_ending_ = true;
+  if (len_ == kCarrySize) {
+    eof_ = true;
+    return;
+  }
+  while (whole && len_ < kCarrySize + kBlockSize) {
+    file_.AnnounceRead();
+    const size_t got =
+        file_.ReadAtUnannounced(offset_, buffer_ + len_, kCarrySize + kBlockSize - len_);
     if (got == 0) {
       eof_ = true;
       break;
     }
+    hits_ = nullptr;  // the thread searched fewer bytes
+    first_stop_ = 0;
     len_ += got;
+    offset_ += got;
   }
+}
+
+size_t LineReader::FindCandidate(const char* w, size_t from, size_t end, std::string_view first,
+                                 std::string_view second) const {
+  const size_t base = static_cast<size_t>(w - buffer_);
+  if (hits_ == nullptr || base + end != len_ || first != skip_first_ || second != skip_second_) {
+    return FindTextAfterBreakOrStop(w, from, end, first, second);
+  }
+  // The thread searched the block from its second byte: what comes before (the bytes
+  // carried in front of it, and its first byte) is looked at here.
+  size_t p = from;
+  for (; p < end && base + p <= kCarrySize; ++p) {
+    if (CandidateAt(w, p, end, first, second)) return p;
+  }
+  if (p >= end) return end;
+  const size_t at = base + p - kCarrySize;  // in the block, from 1 on
+  const size_t size = len_ - kCarrySize;
+  if (at < hits_->complete_to) {
+    const std::uint32_t* listed = hits_->at + hits_->count;
+    const std::uint32_t* hit = std::lower_bound(hits_->at, listed, at);
+    if (hit != listed) return kCarrySize + *hit - base;
+    if (hits_->complete_to == size) return end;
+    p = kCarrySize + hits_->complete_to - base;
+  }
+  return FindTextAfterBreakOrStop(w, p, end, first, second);
 }
 
 void LineReader::SkipLinesNotStartingWith(std::string_view first, std::string_view second) {
   if (!Skippable(first) || !Skippable(second)) return;
+  if (!skip_texts_known_) {
+    skip_texts_known_ = true;
+    skip_first_ = first;
+    skip_second_ = second;
+  }
   const size_t longest = std::max(first.size(), second.size());
   bool carried = false;  // since the last move: more bytes cannot help any more
   for (;;) {
@@ -99,7 +231,7 @@ void LineReader::SkipLinesNotStartingWith(std::string_view first, std::string_vi
     if (!IsStop(w[0])) {
       if (TextAt(w, unread, 0, first) || TextAt(w, unread, 0, second)) return;
       for (size_t from = 1;; from = stop + 1) {
-        stop = FindTextAfterBreakOrStop(w, from, unread, first, second);
+        stop = FindCandidate(w, from, unread, first, second);
         if (stop == unread || IsStop(w[stop])) break;
         if (LineBeginsAt(w, stop)) {
           pos_ += stop;
@@ -128,4 +260,19 @@ void LineReader::SkipLinesNotStartingWith(std::string_view first, std::string_vi
   }
 }
 
+namespace line_reader_modes {
+
+void SetReadAheadAfter(size_t blocks, size_t threads) {
+  read_ahead_after.store(blocks);
+  read_ahead_threads.store(threads);
+}
+
+ScopedReadAheadAfter::ScopedReadAheadAfter(size_t blocks, size_t threads)
+    : before_(read_ahead_after.load()), threads_before_(read_ahead_threads.load()) {
+  SetReadAheadAfter(blocks, threads);
+}
+
+ScopedReadAheadAfter::~ScopedReadAheadAfter() { SetReadAheadAfter(before_, threads_before_); }
+
+}  // namespace line_reader_modes
 }  // namespace quorvane

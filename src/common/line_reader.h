@@ -14,21 +14,35 @@
 #include <string_view>
 
 #include "common/byte_search.h"
+#include "common/read_ahead.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
 namespace quorvane {
 
+// Reading a large file: once a reader has read kReadAheadAfter blocks by itself, two more
+// threads (one on a machine of two processors; read_ahead.h) read the rest with it in
+// turns, a block each, every thread searching the blocks it reads for the texts of the
+// first skip and for the first line end, while this reader reads and searches its own
+// blocks and takes theirs in the file's order; the lines and the skips' stops are the same
+// either way. Each read is announced to the file's observer here, on the reader's thread,
+// when the reader takes its block, in the file's order, and a read that fails (or that the
+// observer fails) fails the reader there. Where no thread can be started, or the machine
+// has one processor, the reader reads every block by itself.
 class LineReader {
  public:
-  static constexpr size_t kBlockSize = 256 * 1024;
+  static constexpr size_t kBlockSize = ReadAhead::kBlockSize;
+  static constexpr size_t kReadAheadAfter = 16;  // 4 MiB
+  static constexpr size_t kMaxThreads = 2;
 
   // `what` names the file in failure texts.
   LineReader(InputFile& file, std::string what)
       : file_(file),
         what_(std::move(what)),
         storage_(new char[kCarrySize + kBlockSize + kBlockAlignment]),
-        buffer_(AlignedBuffer(storage_.get())) {}
+        own_(AlignedBuffer(storage_.get())),
+        buffer_(own_),
+        ahead_after_(ReadAheadAfter()) {}
 
   // True when no byte is left or the next byte is a Ctrl-Z.
   bool AtEnd() {
@@ -52,7 +66,7 @@ class LineReader {
     while (Fill()) {
       const char* p = buffer_ + pos_;
       const char* end = buffer_ + len_;
-      const char* stop = buffer_ + FindCrOrStop(buffer_, pos_, len_);
+      const char* stop = buffer_ + FindLineStop();
       if (stop != p) {
         sink(std::string_view(p, static_cast<size_t>(stop - p)));
         after_content_lf_ = stop[-1] == '\n';
@@ -92,8 +106,8 @@ class LineReader {
   // kernel's copy out of the page cache can run several times slower into a buffer a
   // few bytes off (AMD Zen 3, for one). The space in front of it takes the unread end of
   // the block before when the skip needs it beside the next block.
-  static constexpr size_t kCarrySize = 4096;
-  static constexpr size_t kBlockAlignment = 64;
+  static constexpr size_t kCarrySize = ReadAhead::kFrontSize;
+  static constexpr size_t kBlockAlignment = ReadAhead::kAlignment;
 
   static char* AlignedBuffer(char* storage) {
     const auto block = reinterpret_cast<std::uintptr_t>(storage + kCarrySize);
@@ -105,15 +119,31 @@ class LineReader {
   bool Fill() {
     if (pos_ < len_) return true;
     if (eof_) return false;
-    pos_ = kCarrySize;
-    len_ = kCarrySize + file_.Read(buffer_ + kCarrySize, kBlockSize);
-    if (len_ == kCarrySize) eof_ = true;
+    NextBlock(false);
     return len_ > pos_;
   }
 
   // Moves the unread bytes (at most kCarrySize) in front of the block and reads the next
   // block, as much of it as the file has.
-  void Carry();
+  void Carry() { NextBlock(true); }
+
+  // Reads the next block with the unread bytes in front of it: with `whole` until the
+  // block is full or the file ends, else as much as one read gives.
+  void NextBlock(bool whole);
+  void StartReadAhead();
+  static size_t ReadAheadAfter();
+
+  // FindCrOrStop(buffer_, pos_, len_), from the search of the thread that read the block
+  // where it found it.
+  size_t FindLineStop() const {
+    if (pos_ >= kCarrySize && pos_ <= first_stop_) return first_stop_;
+    return FindCrOrStop(buffer_, pos_, len_);
+  }
+
+  // FindTextAfterBreakOrStop over the buffer, from the search of the thread that read the
+  // block where it searched it.
+  size_t FindCandidate(const char* w, size_t from, size_t end, std::string_view first,
+                       std::string_view second) const;
 
   // After a line-ending CR, a LF that follows belongs to that line end.
   void TakePendingLineFeed() {
@@ -126,12 +156,30 @@ class LineReader {
   InputFile& file_;
   std::string what_;
   std::unique_ptr<char[]> storage_;
-  char* buffer_;  // kCarrySize bytes, then the block
+  char* own_;     // this reader's buffer: kCarrySize bytes, then the block
+  char* buffer_;  // the buffer of the block read now: own_, or a thread's
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
   bool pending_lf_ = false;
   bool after_content_lf_ = false;
+
+  // Reading with threads.
+  size_t blocks_ = 0;          // blocks read so far
+  bool positioned_ = false;    // reading at offset_ (once the threads have started)
+  std::uint64_t offset_ = 0;   // where the next block begins
+  size_t turn_ = 0;            // whose the next block is: 0 this reader's, k thread k's
+  bool ahead_ending_ = false;  // a short block came: from it on this reader reads them all
+  size_t threads_ = 0;
+  std::unique_ptr<ReadAhead> ahead_[kMaxThreads];
+  ReadAhead* owner_ = nullptr;             // the thread whose block is read now
+  const ReadAhead::Hits* hits_ = nullptr;  // the search of the block read now
+  size_t first_stop_ = 0;  // in the buffer: the block's first CR, NUL or Ctrl-Z, as found there
+  bool skip_texts_known_ = false;  // the texts of the first skip, for the thread
+  std::string skip_first_;
+  std::string skip_second_;
+  size_t ahead_after_;
+  bool ahead_tried_ = false;
 };
 
 }  // namespace quorvane

@@ -7,9 +7,11 @@
 
 #include "common/byte_search_paths.h"
 #include "common/line_reader.h"
+#include "common/read_ahead.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -34,6 +36,22 @@ class LineSkipTest : public FileTest {
       reader.SkipLinesNotStartingWith(first, second);
       if (reader.AtEnd()) break;
       lines.push_back(reader.ReadLine());
+    }
+    return lines;
+  }
+
+  // The same, read each way with the reader's threads (line_reader.h); every way must
+  // give the lines that reading alone gives, which the caller compares.
+  std::vector<std::string> LinesAfterSkipsWithThreads(std::string_view first,
+                                                      std::string_view second) {
+    std::vector<std::string> lines;
+    for (const ReadingWay& way : kThreadWays) {
+      ScopedReadingWay reading(way);
+      std::vector<std::string> read = LinesAfterSkips(first, second);
+      if (&way != kThreadWays) {
+        EXPECT_EQ(read, lines) << Name(way) << " against " << Name(kThreadWays[0]);
+      }
+      lines = std::move(read);
     }
     return lines;
   }
@@ -98,6 +116,14 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
     spread += (i % 997 == 0 ? hit : other) + "\r\n";
     if (i % 997 == 0) ++spread_hits;
   }
+  std::string crowded;  // more such lines in a block than a thread lists
+  size_t crowded_hits = 0;
+  for (; crowded.size() < 3 * kBlock; ++crowded_hits) crowded += hit + "\r\n";
+  // A thread lists at most ReadAhead::kMaxHits places in a block where a text
+  // may begin a line; here the next one after them does.
+  std::string past_the_list = ShortLines(kBlock) + "z";
+  for (size_t i = 0; i < ReadAhead::kMaxHits; ++i) past_the_list += "\n" + kName;
+  past_the_list += "\r\n" + hit + "\r\n";
   const SkipCase cases[] = {
       {"a hit at the very start of the file", hit + Bytes("{0D}{0A}") + other, true, 1},
       {"a hit as the whole file, without a line end", hit, true, 1},
@@ -160,6 +186,10 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
       {"names after lone LFs inside a line of three buffers", lf_only_line, false, 1},
       {"many short lines across several buffers, hits spread through them", spread, true,
        spread_hits},
+      {"a line that begins with a text in every line of three buffers", crowded, true,
+       crowded_hits},
+      {"a name right after more places to look at in a block than a thread lists", past_the_list,
+       true, 1},
       {"empty file", "", true, 0},
       {"Ctrl-Z only", Bytes("{1A}"), false, 0},
   };
@@ -176,6 +206,7 @@ TEST_F(LineSkipTest, StopsAtEveryLineThatBeginsWithAText) {
       if (c.only_hits) {
         EXPECT_EQ(read, wanted);
       }
+      EXPECT_EQ(LinesAfterSkipsWithThreads(kName, kAlias), read);
     }
   }
 }
@@ -243,6 +274,9 @@ TEST_F(LineSkipTest, RandomFilesKeepEveryLineThatBeginsWithAText) {
       const std::vector<std::string> read = LinesAfterSkips(kName, kAlias);
       const size_t wanted = CheckSkips(all, read, kName, kAlias).size();
       if (path == byte_search_paths::Path::kBytes) hits += wanted;
+      if (large) {
+        EXPECT_EQ(LinesAfterSkipsWithThreads(kName, kAlias), read);
+      }
     }
     if (::testing::Test::HasFailure()) return;
   }

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/byte_search_paths.h"
+#include "common/line_reader_modes.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/checks.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -95,6 +98,25 @@ const std::vector<LineCase>& LineCases() {
       {"NUL as the last byte of a block after a line end",
        Xs(kBlock - 3) + Bytes("{0D}{0A}{00}"),
        {Xs(kBlock - 3), ""}},
+      // The second boundary: the block after it is read by the other reader of the two.
+      {"CR LF split across the second block boundary",
+       Xs(2 * kBlock - 1) + Bytes("{0D}{0A}y{0D}{0A}"),
+       {Xs(2 * kBlock - 1), "y"}},
+      {"CR CR split across the second block boundary",
+       Xs(kBlock) + Bytes("{0D}{0A}") + Xs(kBlock - 3) + Bytes("{0D}{0D}y"),
+       {Xs(kBlock), Xs(kBlock - 3), "", "y"}},
+      {"Ctrl-Z opening the third block",
+       Xs(2 * kBlock) + Bytes("{1A}zz{0D}{0A}"),
+       {Xs(2 * kBlock)}},
+      {"Ctrl-Z closing the second block",
+       Xs(2 * kBlock - 1) + Bytes("{1A}zz{0D}{0A}"),
+       {Xs(2 * kBlock - 1)}},
+      {"NUL opening the fourth block",
+       Xs(3 * kBlock - 1) + Bytes("{00}y{0D}{0A}"),
+       {Xs(3 * kBlock - 1) + "y"}},
+      {"a file of exactly two blocks",
+       Xs(kBlock - 2) + Bytes("{0D}{0A}") + Xs(kBlock),
+       {Xs(kBlock - 2), Xs(kBlock)}},
   };
   return cases;
 }
@@ -105,18 +127,25 @@ void ExpectLine(const std::string& line, const LineCase& c, size_t i) {
                               << Visible(c.lines[i]);
 }
 
-// Reads each case's bytes as a file, once with each search path the processor has.
+// Reads each case's bytes as a file, once with each search path the processor has, and
+// each way of reading: alone and with the reader's threads.
 template <typename Check>
 void ForEachCaseOnEveryPath(FileTest& test, Check check) {
+  std::vector<ReadingWay> ways = {{line_reader_modes::kNever, 0}};
+  ways.insert(ways.end(), std::begin(kThreadWays), std::end(kThreadWays));
   for (const byte_search_paths::Path path : byte_search_paths::Available()) {
-    byte_search_paths::ScopedPath use(path);
-    SCOPED_TRACE(byte_search_paths::Name(path));
-    for (const LineCase& c : LineCases()) {
-      SCOPED_TRACE(c.name);
-      test.WriteFile("case.txt", c.bytes);
-      InputFile file(test.fs(), "case.txt");
-      LineReader reader(file, "case.txt");
-      check(c, reader);
+    for (const ReadingWay& way : ways) {
+      byte_search_paths::ScopedPath use(path);
+      ScopedReadingWay reading(way);
+      SCOPED_TRACE(::testing::Message() << byte_search_paths::Name(path) << ", "
+                                        << (way.threads == 0 ? std::string("alone") : Name(way)));
+      for (const LineCase& c : LineCases()) {
+        SCOPED_TRACE(c.name);
+        test.WriteFile("case.txt", c.bytes);
+        InputFile file(test.fs(), "case.txt");
+        LineReader reader(file, "case.txt");
+        check(c, reader);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 // The scan against a plain line-by-line reading of the same rules, over many random logs
 // built from entry pieces, NULs, Ctrl-Zs, lone LFs and CRs, and lines placed around the
-// reading buffer's boundaries, with each way the searches can run.
+// reading buffer's boundaries, with each way the searches can run and each way the line
+// reader reads with its threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/file_test.h"
+#include "tests/support/reading_ways.h"
 
 namespace quorvane::test {
 namespace {
@@ -261,6 +263,11 @@ TEST_F(CallersLogFastTest, MatchesThePlainLineByLineScan) {
     for (const byte_search_paths::Path path : paths) {
       byte_search_paths::ScopedPath use(path);
       EXPECT_EQ(Scan(user, alias), want) << "searching with " << byte_search_paths::Name(path);
+    }
+    // And read with the line reader's threads, searching the fastest way.
+    for (const ReadingWay& way : kThreadWays) {
+      ScopedReadingWay reading(way);
+      EXPECT_EQ(Scan(user, alias), want) << Name(way);
     }
     if (::testing::Test::HasFailure()) break;
     found += want.scan.FoundAny;

@@ -93,6 +93,10 @@ class ObservedFile {
     Announce(FileOperation::kRead);
     return os::ReadAt(handle_, offset, buffer, n, path_);
   }
+  void AnnounceRead() { Announce(FileOperation::kRead); }
+  size_t ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n) {
+    return n == 0 ? 0 : os::ReadAt(handle_, offset, buffer, n, path_);
+  }
   std::uint64_t Size() {
     Announce(FileOperation::kSize);
     return os::Size(handle_, path_);
@@ -447,6 +451,18 @@ void InputFile::StopAtCurrentEnd() { read_limit_ = Size(); }
 size_t InputFile::ReadAt(std::uint64_t offset, char* buffer, size_t n) {
   if (!file_->is_open()) FailOther("read of closed file " + file_->path());
   return file_->ReadAt(offset, buffer, n);
+}
+
+void InputFile::AnnounceRead() {
+  if (!file_->is_open()) FailOther("read of closed file " + file_->path());
+  file_->AnnounceRead();
+}
+
+size_t InputFile::ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n) {
+  if (!file_->is_open()) FailOther("read of closed file " + file_->path());
+  if (offset >= read_limit_) return 0;
+  if (read_limit_ - offset < n) n = static_cast<size_t>(read_limit_ - offset);
+  return file_->ReadAtUnannounced(offset, buffer, n);
 }
 
 std::uint64_t InputFile::Size() {

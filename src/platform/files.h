@@ -155,6 +155,13 @@ class InputFile {
   // Reads up to n bytes from `offset` without moving the sequential position; fewer
   // (or none) at the end of the file.
   size_t ReadAt(std::uint64_t offset, char* buffer, size_t n);
+  // A read in two halves, for a reader that has its blocks read on another thread: the
+  // announcement, made on the thread that uses the bytes in the order it uses them, and
+  // the read itself, which may run on any thread (and on two at once) and ends where
+  // Read would end. Bytes taken by Read so far: where its next read begins.
+  void AnnounceRead();
+  size_t ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n);
+  std::uint64_t read_so_far() const { return read_; }
   std::uint64_t Size();
   // From now on Read ends where the file ends now: bytes added to it later (it may be the
   // very file being appended to) are not read.
