@@ -125,7 +125,7 @@ std::string Quoted(std::string_view value) { return "\"" + std::string(value) + 
 // configuration has switched on is read from the steps' switch lines.
 RunPlan EveryFileARunWrites(const BulletinConfig& config) {
   BulletinConfig all_on = config;
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     if (line.kind == ConfigKind::kSwitch && line.bulletin) all_on.*line.field = "YES";
   }
   LogScanResult scan;

@@ -79,7 +79,7 @@ const ConfigLine& Find(Match match) {
 
 }  // namespace
 
-std::span<const ConfigLine> ConfigLines() { return kLines; }
+std::span<const ConfigLine> ConfigTable() { return kLines; }
 
 const ConfigLine& ConfigLineAt(int line) {
   if (line < 1 || line > kConfigLineCount) Fail(FailureKind::kOther, "Quorvane.cfg has 21 lines");

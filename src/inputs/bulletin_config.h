@@ -71,7 +71,7 @@ struct ConfigLine {
 inline constexpr int kConfigLineCount = 21;
 
 // Lines 1 to 21 in order.
-std::span<const ConfigLine> ConfigLines();
+std::span<const ConfigLine> ConfigTable();
 // Line `line` (1-21).
 const ConfigLine& ConfigLineAt(int line);
 // The switch of one rendering of a bulletin (lines 6-8, 19-21).

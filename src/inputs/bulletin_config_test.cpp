@@ -13,7 +13,7 @@ namespace {
 TEST(ConfigTable, EveryLineOnceAndEveryQuestionAnswered) {
   std::set<std::string_view> names;
   int count = 0;
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     ++count;
     EXPECT_TRUE(names.insert(line.name).second) << line.line;
     EXPECT_EQ(&ConfigLineAt(line.line), &line);
@@ -45,7 +45,7 @@ TEST(ConfigTable, TheReaderFillsEachLineIntoItsField) {
   dir.Write("Quorvane.cfg", lines.Text() + "line 22 is never read\r\n");
   FileSystem fs(dir.root());
   const BulletinConfig config = ReadBulletinConfig(fs);
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     EXPECT_EQ(ValueOf(config, line), " value of line " + std::to_string(line.line));
   }
   EXPECT_EQ(config.LtnuRipFlag, " value of line 21");

@@ -14,7 +14,7 @@ namespace {
 BulletinConfig Example() {
   const test::ConfigLines lines;
   BulletinConfig config;
-  for (const ConfigLine& line : ConfigLines()) config.*line.field = lines.lines[line.line - 1];
+  for (const ConfigLine& line : ConfigTable()) config.*line.field = lines.lines[line.line - 1];
   return config;
 }
 

@@ -156,7 +156,7 @@ std::string SettingShown(const ConfigLine& line, const std::string& value) {
 
 void PrintSettings(const BulletinConfig& config, std::ostream& out) {
   out << "\nSettings in Quorvane.cfg\n";
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     const std::string number = std::string(line.line < 10 ? " " : "") + std::to_string(line.line);
     out << Padded(Padded("  " + number + "  " + std::string(line.name), 28) +
                       std::string(line.meaning),
@@ -167,7 +167,7 @@ void PrintSettings(const BulletinConfig& config, std::ostream& out) {
 
 std::vector<std::string> SettingWarnings(const BulletinConfig& config) {
   std::vector<std::string> warnings;
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     if (line.kind == ConfigKind::kUnused) continue;
     const std::string& value = ValueOf(config, line);
     const std::string_view trimmed = TrimSpaces(value);
@@ -201,7 +201,7 @@ std::vector<std::string> SettingWarnings(const BulletinConfig& config) {
 
 void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::ostream& out) {
   std::set<char> letters;
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     const std::string& value = ValueOf(config, line);
     const bool path =
         line.kind == ConfigKind::kFolder || (line.kind == ConfigKind::kTemplate && !IsNone(value));

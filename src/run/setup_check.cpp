@@ -178,7 +178,7 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
   run_now.log_readable = log.ok;
   run_now.log_host_path = log.facts.host_path;
   Row(out, "callers log (line " + std::to_string(log_dir.line) + ")", log_path, log);
-  for (const ConfigLine& line : ConfigLines()) {
+  for (const ConfigLine& line : ConfigTable()) {
     if (line.kind != ConfigKind::kTemplate) continue;
     const std::string& entry = ValueOf(c, line);
     const std::string label = "template (line " + std::to_string(line.line) + ")";
