@@ -33,16 +33,10 @@ std::string_view Unpadded(std::string_view record, Field field) {
   return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-std::string Utf8(std::string_view cp437) {
-  std::string text;
-  for (char c : cp437) text += Cp437Glyph(static_cast<unsigned char>(c));
-  return text;
-}
-
 std::string DateText(std::string_view date) {
   bool digits = date.size() == 8 &&
                 std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return Utf8(date);
+  if (!digits) return Cp437Text(date);
   return std::string(date.substr(0, 4)) + "-" + std::string(date.substr(4, 2)) + "-" +
          std::string(date.substr(6, 2));
 }
@@ -74,9 +68,9 @@ ArtFile ReadRecord(std::string_view bytes, size_t start, size_t first_after, Art
     }
   }
   Sauce sauce;
-  sauce.title = Utf8(Unpadded(record, kTitle));
-  sauce.author = Utf8(Unpadded(record, kAuthor));
-  sauce.group = Utf8(Unpadded(record, kGroup));
+  sauce.title = Cp437Text(Unpadded(record, kTitle));
+  sauce.author = Cp437Text(Unpadded(record, kAuthor));
+  sauce.group = Cp437Text(Unpadded(record, kGroup));
   sauce.date = DateText(Unpadded(record, kDate));
   art.sauce = std::move(sauce);
   return art;

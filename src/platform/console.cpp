@@ -48,6 +48,12 @@ std::string CursorTo(int row, int column) {
 
 std::string_view Cp437Glyph(unsigned char byte) { return kGlyphs[byte]; }
 
+std::string Cp437Text(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) text += Cp437Glyph(static_cast<unsigned char>(c));
+  return text;
+}
+
 Console::Console(std::function<void(std::string_view)> mirror) : mirror_(std::move(mirror)) {}
 
 void Console::Clear() {

@@ -68,6 +68,8 @@ class Console {
 // The UTF-8 text of a CP437 byte as the console shows it (control bytes as their
 // glyphs, NUL as a space).
 std::string_view Cp437Glyph(unsigned char byte);
+// A CP437 text as UTF-8, each byte as Cp437Glyph shows it.
+std::string Cp437Text(std::string_view cp437);
 
 // Console output for the process: a live mirror on standard output when it is a
 // terminal, else the text snapshot printed when the run ends. It also catches the ending

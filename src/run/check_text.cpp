@@ -7,11 +7,7 @@
 #include "platform/files.h"
 
 namespace quorvane {
-std::string Shown(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) out += Cp437Glyph(static_cast<unsigned char>(c));
-  return out;
-}
+std::string Shown(std::string_view cp437) { return Cp437Text(cp437); }
 
 std::string Quoted(std::string_view cp437) { return "\"" + Shown(cp437) + "\""; }
 

@@ -23,13 +23,6 @@ std::string LogTime(const ClockReading& now) {
   return text;
 }
 
-// Caller text as the log shows it: CP437 as UTF-8, control bytes as their glyphs.
-std::string Shown(const std::string& cp437) {
-  std::string shown;
-  for (char c : cp437) shown += Cp437Glyph(static_cast<unsigned char>(c));
-  return shown;
-}
-
 std::string HowItEnded(const RunOutcome& outcome) {
   switch (outcome.end) {
     case RunOutcome::End::kCompleted:
@@ -201,7 +194,7 @@ void Server::ServeRequest(Folder& folder, const std::string& request) {
   folder.answered.push_back(name.number);
   if (folder.answered.size() > kAnsweredKept) folder.answered.pop_front();
   const std::string caller =
-      outcome.caller.empty() ? "no caller read" : "\"" + Shown(outcome.caller) + "\"";
+      outcome.caller.empty() ? "no caller read" : "\"" + Cp437Text(outcome.caller) + "\"";
   const std::string answer = BridgeFileName(name, BridgeFile::kAnswer);
   try {
     folder.files.WriteWhole(BridgeFileName(name, BridgeFile::kAnswerBeingWritten), answer,
