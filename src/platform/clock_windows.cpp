@@ -2,21 +2,26 @@
 #include <windows.h>
 
 #include "platform/os.h"
+#include "platform/time_windows.h"
 
 namespace quorvane::os {
+
+ClockReading ReadingOf(const SYSTEMTIME& local) {
+  ClockReading r;
+  r.year = local.wYear;
+  r.month = local.wMonth;
+  r.day = local.wDay;
+  r.hour = local.wHour;
+  r.minute = local.wMinute;
+  r.second = local.wSecond > 59 ? 59 : local.wSecond;
+  r.hundredths = local.wMilliseconds / 10;
+  return r;
+}
 
 ClockReading LocalTime() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  ClockReading r;
-  r.year = now.wYear;
-  r.month = now.wMonth;
-  r.day = now.wDay;
-  r.hour = now.wHour;
-  r.minute = now.wMinute;
-  r.second = now.wSecond > 59 ? 59 : now.wSecond;
-  r.hundredths = now.wMilliseconds / 10;
-  return r;
+  return ReadingOf(now);
 }
 
 }  // namespace quorvane::os

@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/os.h"
+#include "platform/time_posix.h"
 
 namespace quorvane::os {
 namespace {
@@ -328,17 +329,10 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& dir) {
 ClockReading ModifiedTime(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) FailOs("cannot look up", path);
-  std::tm local{};
-  const time_t seconds = st.st_mtim.tv_sec;
-  if (::localtime_r(&seconds, &local) == nullptr) FailOs("cannot convert the time of", path);
   ClockReading r;
-  r.year = local.tm_year + 1900;
-  r.month = local.tm_mon + 1;
-  r.day = local.tm_mday;
-  r.hour = local.tm_hour;
-  r.minute = local.tm_min;
-  r.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  r.hundredths = static_cast<int>(st.st_mtim.tv_nsec / 10000000);
+  if (!ReadingOf(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 10000000), r)) {
+    FailOs("cannot convert the time of", path);
+  }
   return r;
 }
 

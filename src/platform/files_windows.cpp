@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/os.h"
+#include "platform/time_windows.h"
 
 namespace quorvane::os {
 namespace {
@@ -510,15 +511,7 @@ ClockReading ModifiedTime(const std::string& path) {
       !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
     FailOs("cannot convert the time of", path);
   }
-  ClockReading r;
-  r.year = local.wYear;
-  r.month = local.wMonth;
-  r.day = local.wDay;
-  r.hour = local.wHour;
-  r.minute = local.wMinute;
-  r.second = local.wSecond > 59 ? 59 : local.wSecond;
-  r.hundredths = local.wMilliseconds / 10;
-  return r;
+  return ReadingOf(local);
 }
 
 bool MakeDirectory(const std::string& path) {
