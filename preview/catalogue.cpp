@@ -62,15 +62,17 @@ bool Below(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
 
-// For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for "/"),
+// For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for the root),
 // which variable to set; empty for any other path.
 std::string DriveHint(std::string_view dos_path) {
   const char drive = DriveLetterOf(dos_path);
-  if (drive == 0 || !EnvironmentDrives()(drive).empty()) return {};
+  if (drive == 0) return {};
+  const DriveFolder folder = FolderOfDrive(drive, EnvironmentDrives());
+  if (folder.configured || folder.native) return {};
   const std::string letter(1, drive);
   const std::string variable = "QUORVANE_DRIVE_" + letter;
-  return "; drive " + letter + ": is / because " + variable + " is not set: set " + variable +
-         " to the folder that the BBS sees as " + letter + ":";
+  return "; drive " + letter + ": is " + folder.folder + " because " + variable +
+         " is not set: set " + variable + " to the folder that the BBS sees as " + letter + ":";
 }
 
 // A failure of the file system on `dos_path` as the sysop reads it, with the drive hint.
