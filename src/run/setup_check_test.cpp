@@ -357,5 +357,258 @@ TEST(SetupCheck, TellsWhereARunNowEndsEarly) {
   }
 }
 
+// The whole listing, byte for byte, for a few directories: every section, its rows in
+// order, their padding and arrows, the closing count. {root} stands for the directory.
+std::string Rooted(std::string text, const std::string& root) {
+  for (size_t at = text.find("{root}"); at != std::string::npos; at = text.find("{root}", at)) {
+    text.replace(at, 6, root);
+    at += root.size();
+  }
+  return text;
+}
+
+// `text` with the first `from` in it made `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+const char kListingHead[] =
+    "Quorvane 3.00-test setup check: what a run in this directory reads and writes.\n"
+    "Nothing is written. Paths not starting with / are from this directory.\n"
+    "Working folder: {root}\n";
+
+// The settings of the working example, lines 1 to 15, and 19 to 21.
+const char kSettingsToLine15[] =
+    "\n"
+    "Settings in Quorvane.cfg\n"
+    "   1  BbsName               name of the BBS, shown on every screen        Test BBS\n"
+    "   2  (unused)              read and not used                             anything\n"
+    "   3  ScreenDir             folder of the screens and notices             SCREENS\\\n"
+    "   4  LogDir                folder of the BBS's callers.log               LOGS\\\n"
+    "   5  LtcBaseName           base name of the last-ten-callers bulletin    LASTTEN\n"
+    "   6  LtcAnsiFlag           last ten callers in ANSI (.ans)               on\n"
+    "   7  LtcAsciiFlag          last ten callers in plain text (.bbs)         on\n"
+    "   8  LtcRipFlag            last ten callers in RIPscrip (.rip)           on\n"
+    "   9  NotifyBaseName        base name of the sysop's notice files         SYSOP\n"
+    "  10  WelcomeAnsiTemplate   welcome screen for new users, ANSI            "
+    "TEMPLATE\\WELCOME.ANS\n"
+    "  11  WelcomeAsciiTemplate  welcome screen for new users, plain           "
+    "TEMPLATE\\WELCOME.ASC\n"
+    "  12  WelcomeRipTemplate    welcome screen for new users, RIPscrip        "
+    "TEMPLATE\\WELCOME.RIP\n"
+    "  13  DropAnsiTemplate      dropped-carrier screen, ANSI                  TEMPLATE\\DROP.ANS\n"
+    "  14  DropAsciiTemplate     dropped-carrier screen, plain                 TEMPLATE\\DROP.ASC\n"
+    "  15  DropRipTemplate       dropped-carrier screen, RIPscrip              "
+    "TEMPLATE\\DROP.RIP\n";
+const char kSettingsFromLine19[] =
+    "  19  LtnuAnsiFlag          last ten new users in ANSI (.ans)             on\n"
+    "  20  LtnuAsciiFlag         last ten new users in plain text (.bbs)       on\n"
+    "  21  LtnuRipFlag           last ten new users in RIPscrip (.rip)         on\n";
+
+// "Files read" from the exclude list on, for the working example's log and templates.
+const char kLogAndTemplatesRead[] =
+    "  log folder (line 4)       LOGS\\ → {root}/LOGS/: there\n"
+    "  callers log (line 4)      LOGS\\callers.log → {root}/LOGS/callers.log: there, 185 bytes\n"
+    "  template (line 10)        TEMPLATE\\WELCOME.ANS → {root}/TEMPLATE/WELCOME.ANS: there, 14 "
+    "bytes\n"
+    "  template (line 11)        TEMPLATE\\WELCOME.ASC → {root}/TEMPLATE/WELCOME.ASC: there, 15 "
+    "bytes\n"
+    "  template (line 12)        TEMPLATE\\WELCOME.RIP → {root}/TEMPLATE/WELCOME.RIP: there, 13 "
+    "bytes\n"
+    "  template (line 13)        TEMPLATE\\DROP.ANS → {root}/TEMPLATE/DROP.ANS: there, 11 bytes\n"
+    "  template (line 14)        TEMPLATE\\DROP.ASC → {root}/TEMPLATE/DROP.ASC: there, 12 bytes\n"
+    "  template (line 15)        TEMPLATE\\DROP.RIP → {root}/TEMPLATE/DROP.RIP: there, 10 bytes\n";
+
+// "Files written" up to the histories, in a directory before its first run.
+const char kLockAndHistoriesWritten[] =
+    "  lock of the nodes         {root}/Quorvane.lck: not there yet, a run creates it\n"
+    "  history, last ten callers {root}/Quorvane.dat: not there yet, a run creates it\n"
+    "  history, new users        {root}/Quorvann.dat: not there yet, a run for a new user "
+    "creates it\n";
+
+// The screens of the working example before the first run, the personal screens of user 12
+// last.
+std::string ScreensWritten() {
+  std::string rows;
+  const char* const kinds[][2] = {{"LASTTEN", "a run"},
+                                  {"LASTNEW", "a run for a new user"},
+                                  {"SYSOP", "a run for a new user or a dropped carrier"},
+                                  {"12", "a run for a new user or a dropped carrier"}};
+  const char* const labels[] = {"last ten callers, ", "last ten new users, ", "sysop's notices, ",
+                                "personal screen, user 12"};
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<std::pair<std::string, std::string>> renderings =
+        k == 2 ? std::vector<std::pair<std::string, std::string>>{{"ANSI", "ans"}, {"plain", "bbs"}}
+               : std::vector<std::pair<std::string, std::string>>{
+                     {"ANSI", "ans"}, {"plain", "bbs"}, {"RIP", "rip"}};
+    for (const auto& [name, extension] : renderings) {
+      std::string label = std::string(labels[k]) + (k == 3 ? "" : name);
+      label.resize(std::max<size_t>(label.size() + 1, 26), ' ');
+      const std::string file = std::string(kinds[k][0]) + "." + extension;
+      rows += "  " + label + "SCREENS\\" + file + " → {root}/SCREENS/" + file +
+              ": not there yet, " + kinds[k][1] + " creates it\n";
+    }
+  }
+  return rows;
+}
+
+TEST(SetupCheck, TheWholeListingOfADirectoryReadsAsItAlwaysHas) {
+  const std::string head = kListingHead;
+  const std::string settings_to_15 = kSettingsToLine15;
+  const std::string settings_from_19 = kSettingsFromLine19;
+  const std::string no_drives =
+      "\nDrive letters\n  none used: the paths are taken from this directory\n";
+  const std::string lines_16_to_18_off =
+      "  16  ExcludeFlag           keep the callers in Qvexclud.txt out          off\n"
+      "  17  AliasFlag             show callers by their alias                   off\n"
+      "  18  LtnuBaseName          base name of the last-ten-new-users bulletin  LASTNEW\n";
+  const std::string read_config_and_drop =
+      "\nFiles read\n"
+      "  configuration             {root}/Quorvane.cfg: there, 223 bytes\n"
+      "  drop file                 {root}/Tribbs.sys: there, 99 bytes\n";
+  const std::string run_now_head =
+      "\nA run now\n"
+      "  caller          user 12, JOHN DOE (alias JD), node 1, 2400 bps\n";
+  const std::string replaces_last_ten =
+      "  writes          {root}/Quorvane.lck (lock taken)\n"
+      "                  {root}/Quorvane.dat (replaced)\n"
+      "                  {root}/SCREENS/LASTTEN.ans (replaced)\n"
+      "                  {root}/SCREENS/LASTTEN.bbs (replaced)\n"
+      "                  {root}/SCREENS/LASTTEN.rip (replaced)\n";
+  const std::string screen_folder =
+      "\nFiles written\n  screen folder (line 3)    SCREENS\\ → {root}/SCREENS/: there, writable\n";
+
+  struct Case {
+    const char* name;
+    std::function<void(const BbsDir&)> make;
+    std::string listing;
+    int status;
+  } cases[] = {
+      {"a known caller's call", [](const BbsDir& d) { SetupHealthy(d); },
+       head + settings_to_15 + lines_16_to_18_off + settings_from_19 + no_drives +
+           read_config_and_drop +
+           "  exclude list              Qvexclud.txt: not read, ExcludeFlag is off\n" +
+           kLogAndTemplatesRead + screen_folder + kLockAndHistoriesWritten + ScreensWritten() +
+           run_now_head +
+           "  callers log     found for 12/22/26: 1 call of this caller, not a new user, no "
+           "dropped carrier; 3 calls on the BBS today\n" +
+           replaces_last_ten + "\nNo problems found, 0 warnings.\n",
+       0},
+      {"a new user who dropped carrier, alias and exclude list on",
+       [](const BbsDir& d) {
+         d.Setup(ConfigWith({{16, "YES"}, {17, "YES"}}), DropLines{},
+                 test::NewUserDroppedEntry("JOHN DOE", kToday, 2));
+         d.Write("Qvexclud.txt", "GUEST\r\n");
+       },
+       head + settings_to_15 +
+           "  16  ExcludeFlag           keep the callers in Qvexclud.txt out          on\n"
+           "  17  AliasFlag             show callers by their alias                   on\n"
+           "  18  LtnuBaseName          base name of the last-ten-new-users bulletin  LASTNEW\n" +
+           settings_from_19 + no_drives +
+           "\nFiles read\n"
+           "  configuration             {root}/Quorvane.cfg: there, 225 bytes\n"
+           "  drop file                 {root}/Tribbs.sys: there, 99 bytes\n"
+           "  exclude list              {root}/Qvexclud.txt: there, 7 bytes\n"
+           "  log folder (line 4)       LOGS\\ → {root}/LOGS/: there\n"
+           "  callers log (line 4)      LOGS\\callers.log → {root}/LOGS/callers.log: there, 232 "
+           "bytes\n" +
+           std::string(kLogAndTemplatesRead)
+               .substr(std::string(kLogAndTemplatesRead).find("  template (line 10)")) +
+           screen_folder + kLockAndHistoriesWritten + ScreensWritten() + run_now_head +
+           "                  shown as JD (AliasFlag is on)\n"
+           "  exclude list    holds neither JOHN DOE nor JD\n"
+           "  callers log     found for 12/22/26: 1 call of this caller, a new user, dropped "
+           "carrier; 2 calls on the BBS today\n" +
+           replaces_last_ten +
+           "                  {root}/SCREENS/12.ans (welcome screen appended)\n"
+           "                  {root}/SCREENS/12.bbs (welcome screen appended)\n"
+           "                  {root}/SCREENS/12.rip (welcome screen appended)\n"
+           "                  {root}/SCREENS/SYSOP.ans (new-user notice appended)\n"
+           "                  {root}/SCREENS/SYSOP.bbs (new-user notice appended)\n"
+           "                  {root}/SCREENS/12.ans (dropped-carrier screen appended)\n"
+           "                  {root}/SCREENS/12.bbs (dropped-carrier screen appended)\n"
+           "                  {root}/SCREENS/12.rip (dropped-carrier screen appended)\n"
+           "                  {root}/SCREENS/SYSOP.ans (dropped-carrier notice appended)\n"
+           "                  {root}/SCREENS/SYSOP.bbs (dropped-carrier notice appended)\n"
+           "                  {root}/Quorvann.dat (replaced)\n"
+           "                  {root}/SCREENS/LASTNEW.ans (replaced)\n"
+           "                  {root}/SCREENS/LASTNEW.bbs (replaced)\n"
+           "                  {root}/SCREENS/LASTNEW.rip (replaced)\n"
+           "\nNo problems found, 0 warnings.\n",
+       0},
+      {"no Quorvane.cfg",
+       [](const BbsDir& d) {
+         SetupHealthy(d);
+         d.Remove("Quorvane.cfg");
+       },
+       head + "\nFiles read\n"
+              "  configuration             {root}/Quorvane.cfg: not there\n"
+              "  drop file                 {root}/Tribbs.sys: there, 99 bytes\n"
+              "  (the other files are known once Quorvane.cfg can be read)\n"
+              "\nA run now\n"
+              "  stops at once: Quorvane.cfg cannot be read\n"
+              "\nproblem: Quorvane.cfg is not there (looked for {root}/Quorvane.cfg); write it "
+              "here: 21 lines, listed in quorvane(1)\n"
+              "1 problem found, 0 warnings.\n",
+       1},
+      {"no Tribbs.sys, the screens on a missing drive folder, a switch that reads Y",
+       [](const BbsDir& d) {
+         SetupHealthy(d, ConfigWith({{3, "C:\\QVNOWHERE\\"}, {7, "Y"}, {18, "NONE"}}));
+         d.Remove("Tribbs.sys");
+       },
+       head +
+           Replaced(Replaced(settings_to_15, "SCREENS\\\n", "C:\\QVNOWHERE\\\n"),
+                    "(.bbs)         on\n", "(.bbs)         off (reads \"Y\")\n") +
+           "  16  ExcludeFlag           keep the callers in Qvexclud.txt out          off\n"
+           "  17  AliasFlag             show callers by their alias                   off\n"
+           "  18  LtnuBaseName          base name of the last-ten-new-users bulletin  not "
+           "written\n" +
+           settings_from_19 +
+           "\nDrive letters\n  C:  is / (QUORVANE_DRIVE_C is not set)\n"
+           "\nFiles read\n"
+           "  configuration             {root}/Quorvane.cfg: there, 223 bytes\n"
+           "  drop file                 {root}/Tribbs.sys: not there\n"
+           "  exclude list              Qvexclud.txt: not read, ExcludeFlag is off\n" +
+           kLogAndTemplatesRead +
+           "\nFiles written\n"
+           "  screen folder (line 3)    C:\\QVNOWHERE\\ → /QVNOWHERE/: does not exist\n" +
+           kLockAndHistoriesWritten +
+           "  last ten callers, ANSI    C:\\QVNOWHERE\\LASTTEN.ans: the folder /QVNOWHERE/ does "
+           "not exist\n"
+           "  last ten callers, plain   off (line 7 (LtcAsciiFlag))\n"
+           "  last ten callers, RIP     C:\\QVNOWHERE\\LASTTEN.rip: the folder /QVNOWHERE/ does "
+           "not exist\n"
+           "  last ten new users, ANSI  not written: line 18 (LtnuBaseName) is NONE\n"
+           "  last ten new users, plain not written: line 18 (LtnuBaseName) is NONE\n"
+           "  last ten new users, RIP   not written: line 18 (LtnuBaseName) is NONE\n"
+           "  sysop's notices, ANSI     C:\\QVNOWHERE\\SYSOP.ans: the folder /QVNOWHERE/ does not "
+           "exist\n"
+           "  sysop's notices, plain    C:\\QVNOWHERE\\SYSOP.bbs: the folder /QVNOWHERE/ does not "
+           "exist\n"
+           "  personal screens          C:\\QVNOWHERE\\<user number>.ans .bbs .rip, appended to "
+           "(the user number comes from Tribbs.sys)\n"
+           "\nA run now\n"
+           "  stops after the configuration: the drop file Tribbs.sys cannot be read\n"
+           "\nproblem: the drop file Tribbs.sys is not there (looked for {root}/Tribbs.sys); the "
+           "BBS writes it when a call ends: have the BBS run Quorvane in the folder where it "
+           "leaves its drop file\n"
+           "problem: line 3 (ScreenDir) \"C:\\QVNOWHERE\\\": the folder /QVNOWHERE/ does not exist "
+           "(drive C: is / because QUORVANE_DRIVE_C is not set); create it or correct line 3 (4 "
+           "other paths above lead through it and follow from this)\n"
+           "warning: line 7 (LtcAsciiFlag) reads \"Y\", which is off: only YES (any letter case) "
+           "switches it on; write YES or NO\n"
+           "2 problems found, 1 warning.\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir dir;
+    c.make(dir);
+    const CheckResult r = Check(dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.text, Rooted(c.listing, dir.root()));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
