@@ -1,6 +1,8 @@
 // The built program's arguments: a sole --check, --version or --help does its own work and
 // touches no file; a first argument that begins with "--" and is no option is refused and
 // touches no file; no arguments, or any others, are the run after a call.
+#include "run/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,9 +66,14 @@ TEST(CommandLine, SoleOptionsDoTheirOwnWorkAndTouchNothing) {
     const Output out = RunWith(dir.root(), c.args);
     EXPECT_EQ(out.status, c.status) << out.text;
     EXPECT_EQ(out.text.substr(0, c.starts.size()), c.starts) << out.text;
-    if (c.args[0] == "--version") {
+    if (c.args[0] == "--version" || c.args[0] == "-V") {
       EXPECT_EQ(out.text, "quorvane 3.00\n");
     }
+    // The help goes out whole, every byte of it and nothing more.
+    if (c.starts == "Usage: quorvane ") {
+      EXPECT_EQ(out.text, HelpText());
+    }
+    EXPECT_EQ(out.errors, "");
     EXPECT_EQ(dir.Snapshot(), before);
     EXPECT_FALSE(dir.Exists("Quorvane.lck"));
   }
