@@ -187,6 +187,14 @@ class StandardOutputBuffer {
   size_t used_ = 0;
 };
 
+}  // namespace
+
+bool PrintToStandardOutput(std::string_view text) { return os::WriteStandardOutput(text); }
+
+bool PrintToStandardError(std::string_view text) { return os::WriteStandardError(text); }
+
+namespace {
+
 // The console whose Finish is the process's last words at an ending signal.
 std::atomic<ProcessConsole*> process_console{nullptr};
 

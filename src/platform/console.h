@@ -71,6 +71,13 @@ std::string_view Cp437Glyph(unsigned char byte);
 // A CP437 text as UTF-8, each byte as Cp437Glyph shows it.
 std::string Cp437Text(std::string_view cp437);
 
+// The program's own text for the sysop (the setup check's listing, the help, the release,
+// the line that tells why a run failed), written whole to standard output or standard
+// error: the bytes as they are, but that standard error is the system's text stream
+// (Windows: LF as CR LF). False when not all of `text` went out.
+bool PrintToStandardOutput(std::string_view text);
+bool PrintToStandardError(std::string_view text);
+
 // Console output for the process: a live mirror on standard output when it is a
 // terminal, else the text snapshot printed when the run ends. It also catches the ending
 // signals (ending_signals.h), whose last words are its Finish.

@@ -33,8 +33,12 @@ bool PrepareStandardStreams() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
-void WriteStandardOutput(std::string_view bytes) {
-  (void)WriteQuietly(FileHandle{STDOUT_FILENO}, bytes);
+bool WriteStandardOutput(std::string_view bytes) {
+  return WriteQuietly(FileHandle{STDOUT_FILENO}, bytes);
+}
+
+bool WriteStandardError(std::string_view bytes) {
+  return WriteQuietly(FileHandle{STDERR_FILENO}, bytes);
 }
 
 void CatchEndingSignals(void (*on_signal)(int signal)) {

@@ -179,20 +179,22 @@ void EnsureOpen(DWORD which) {
   if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(which, null_device);
 }
 
-void WriteFileQuietly(std::string_view bytes) {
+bool WriteFileQuietly(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD n = 0;
     const DWORD size = static_cast<DWORD>(bytes.size() > (1u << 30) ? (1u << 30) : bytes.size());
     // A closed pipe or a full disk: nowhere to show it, and the run goes on.
-    if (!WriteFile(output, bytes.data(), size, &n, nullptr) || n == 0) return;
+    if (!WriteFile(file, bytes.data(), size, &n, nullptr) || n == 0) return false;
     bytes.remove_prefix(n);
   }
+  return true;
 }
 
 // UTF-8 to the console, a piece at a time through a buffer on the stack (this may run on
 // the console-event thread while the run ends).
-void WriteConsoleQuietly(std::string_view bytes) {
+bool WriteConsoleQuietly(std::string_view bytes) {
   constexpr size_t kPiece = 1024;
+  bool all = true;
   wchar_t wide[kPiece];
   while (!bytes.empty()) {
     size_t n = bytes.size() < kPiece ? bytes.size() : kPiece;
@@ -206,13 +208,18 @@ void WriteConsoleQuietly(std::string_view bytes) {
     if (count > 0) {
       if (virtual_terminal || legacy == nullptr) {
         DWORD written = 0;
-        WriteConsoleW(output, wide, static_cast<DWORD>(count), &written, nullptr);
+        if (!WriteConsoleW(output, wide, static_cast<DWORD>(count), &written, nullptr)) {
+          all = false;
+        }
       } else {
         legacy->Feed(std::wstring_view(wide, static_cast<size_t>(count)));
       }
+    } else {
+      all = false;
     }
     bytes.remove_prefix(n);
   }
+  return all;
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) ? TRUE : FALSE; }
@@ -242,14 +249,24 @@ bool PrepareStandardStreams() {
   return true;
 }
 
-void WriteStandardOutput(std::string_view bytes) {
+bool WriteStandardOutput(std::string_view bytes) {
   if (output == INVALID_HANDLE_VALUE || output == nullptr) output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == INVALID_HANDLE_VALUE || output == nullptr) return;
-  if (console) {
-    WriteConsoleQuietly(bytes);
-  } else {
-    WriteFileQuietly(bytes);
+  if (output == INVALID_HANDLE_VALUE || output == nullptr) return false;
+  return console ? WriteConsoleQuietly(bytes) : WriteFileQuietly(output, bytes);
+}
+
+// Standard error is a text stream, as the C runtime's text mode makes it: a sysop's log of
+// it (2>>quorvane.log) gets CR LF line ends, as text files on Windows have them.
+bool WriteStandardError(std::string_view bytes) {
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == INVALID_HANDLE_VALUE || errors == nullptr) return false;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n')) {
+    if (!WriteFileQuietly(errors, bytes.substr(0, end)) || !WriteFileQuietly(errors, "\r\n")) {
+      return false;
+    }
+    bytes.remove_prefix(end + 1);
   }
+  return WriteFileQuietly(errors, bytes);
 }
 
 bool HandleConsoleEvent(unsigned long event) {

@@ -182,8 +182,12 @@ bool RenameIfThere(const std::string& from, const std::string& to);
 // console's output, and keeps a closed pipe on the output from ending the run. Returns
 // whether standard output is a terminal (which then takes UTF-8 and ANSI sequences).
 bool PrepareStandardStreams();
-// Writes to standard output as far as it goes. Safe in a signal handler.
-void WriteStandardOutput(std::string_view bytes);
+// Writes to standard output as far as it goes; false when not all of `bytes` went out.
+// Safe in a signal handler.
+bool WriteStandardOutput(std::string_view bytes);
+// Writes to standard error as far as it goes, as a text stream of the system (Windows: each
+// LF as CR LF); false when not all of `bytes` went out.
+bool WriteStandardError(std::string_view bytes);
 
 // Ending signals: SIGTERM, SIGINT and SIGHUP (Windows: the console's Ctrl-C, Ctrl-Break
 // and close events). From this call on, each one that arrives calls `on_signal` with its
