@@ -82,11 +82,11 @@ struct Told {
 Told CheckOf(const BbsDir& dir) {
   FileSystem fs(dir.root());
   FixedClock clock(TestNow());
-  std::ostringstream out;
+  TextSink out;
   RunSetupCheck(
       fs, [](char) { return std::string(); }, clock, out, "test", dir.root());
   Told told;
-  std::istringstream lines(out.str());
+  std::istringstream lines(out.text());
   bool in_run_now = false;
   for (std::string line; std::getline(lines, line);) {
     if (line == "A run now") in_run_now = true;

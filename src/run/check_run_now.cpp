@@ -29,7 +29,7 @@ std::string StepDone(const PlanStep& step) {
   return new_user ? "new-user notice appended" : "dropped-carrier notice appended";
 }
 
-void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, std::ostream& out) {
+void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, TextSink& out) {
   out << "  caller          user " << Shown(caller.UserNumber) << ", " << Shown(caller.UserName)
       << " (alias " << Shown(caller.Alias) << "), node " << Shown(caller.NodeNumber) << ", "
       << Shown(caller.BaudRate) << (caller.BaudRate == "Local" ? "" : " bps") << "\n";
@@ -39,7 +39,7 @@ void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, std::os
 }
 
 // The exclude check; false when the run ends there.
-bool PrintExclude(const RunNowFacts& f, RunNowFindings& found, std::ostream& out) {
+bool PrintExclude(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
   const CallerInfo& caller = *f.caller;
   if (!f.exclude_readable || f.exclude_failure) {
     if (f.exclude_failure) {
@@ -91,7 +91,7 @@ void TellSightings(const CallerInfo& caller, const std::string& today, const Log
 }
 
 // The log scan; false when the run ends there.
-bool PrintScan(const RunNowFacts& f, RunNowFindings& found, std::ostream& out) {
+bool PrintScan(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
   const CallerInfo& caller = *f.caller;
   if (!f.log_readable) {
     out << "  callers log     stops here: callers.log cannot be read\n";
@@ -152,7 +152,7 @@ std::optional<CallerRecord> SameCallRecorded(const BulletinConfig& config,
 
 }  // namespace
 
-RunNowFindings PrintRunNow(const RunNowFacts& f, std::ostream& out) {
+RunNowFindings PrintRunNow(const RunNowFacts& f, TextSink& out) {
   RunNowFindings found;
   out << "\nA run now\n";
   if (f.config == nullptr) {

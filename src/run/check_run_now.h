@@ -5,10 +5,10 @@
 
 #include <map>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/text_sink.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
@@ -59,6 +59,6 @@ struct RunNowFindings {
 };
 
 // Prints the section.
-RunNowFindings PrintRunNow(const RunNowFacts& facts, std::ostream& out);
+RunNowFindings PrintRunNow(const RunNowFacts& facts, TextSink& out);
 
 }  // namespace quorvane

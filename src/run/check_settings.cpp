@@ -154,7 +154,7 @@ std::string SettingShown(const ConfigLine& line, const std::string& value) {
   return Shown(value);
 }
 
-void PrintSettings(const BulletinConfig& config, std::ostream& out) {
+void PrintSettings(const BulletinConfig& config, TextSink& out) {
   out << "\nSettings in Quorvane.cfg\n";
   for (const ConfigLine& line : ConfigTable()) {
     const std::string number = std::string(line.line < 10 ? " " : "") + std::to_string(line.line);
@@ -199,7 +199,7 @@ std::vector<std::string> SettingWarnings(const BulletinConfig& config) {
   return warnings;
 }
 
-void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::ostream& out) {
+void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, TextSink& out) {
   std::set<char> letters;
   for (const ConfigLine& line : ConfigTable()) {
     const std::string& value = ValueOf(config, line);

@@ -3,10 +3,10 @@
 // and the drive letters the paths use.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/text_sink.h"
 #include "inputs/bulletin_config.h"
 #include "platform/files.h"
 
@@ -17,7 +17,7 @@ namespace quorvane {
 std::string SettingShown(const ConfigLine& line, const std::string& value);
 
 // "Settings in Quorvane.cfg": one row a line, its number, name, meaning and value.
-void PrintSettings(const BulletinConfig& config, std::ostream& out);
+void PrintSettings(const BulletinConfig& config, TextSink& out);
 
 // A warning for each value that a run reads other than the sysop likely meant: spaces
 // around it, a switch neither YES nor NO, a folder without its trailing separator.
@@ -30,6 +30,6 @@ std::vector<std::string> SettingWarnings(const BulletinConfig& config);
 std::string TooFewLinesProblem(const std::vector<std::string>& lines);
 
 // "Drive letters": each letter the folders and templates use and the host folder it is.
-void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, std::ostream& out);
+void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, TextSink& out);
 
 }  // namespace quorvane

@@ -1,8 +1,9 @@
 // Quorvane: run once by the BBS after every call, in the BBS's working directory.
-#include <iostream>
+#include <iostream>  // for --serve, whose server logs to std::ostream (run/serve.h)
 #include <string>
 #include <vector>
 
+#include "common/text_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -18,24 +19,22 @@
 int main(int argc, char** argv) {
   switch (quorvane::ParseCommandLine(argc, argv)) {
     case quorvane::Command::kUnknownOption:
-      std::cerr << quorvane::UnknownOptionText(argv[1]) << "\n";
-      std::cerr.flush();
+      quorvane::PrintToStandardError(quorvane::UnknownOptionText(argv[1]) + "\n");
       return quorvane::kUnknownOptionStatus;
     case quorvane::Command::kVersion:
-      std::cout << "quorvane " << QUORVANE_RELEASE << "\n";
-      return std::cout.flush() ? 0 : 1;
+      return quorvane::PrintToStandardOutput("quorvane " QUORVANE_RELEASE "\n") ? 0 : 1;
     case quorvane::Command::kHelp:
-      std::cout << quorvane::HelpText();
-      return std::cout.flush() ? 0 : 1;
+      return quorvane::PrintToStandardOutput(quorvane::HelpText()) ? 0 : 1;
     case quorvane::Command::kCheck: {
       quorvane::SystemClock clock;
       const quorvane::DriveLookup drives = quorvane::EnvironmentDrives();
       // From the working folder named in full, so that every host path is shown whole.
       const std::string here = quorvane::CurrentFolder();
       quorvane::FileSystem files(here, drives);
+      quorvane::TextSink listing;
       const int status =
-          quorvane::RunSetupCheck(files, drives, clock, std::cout, QUORVANE_RELEASE, here);
-      return std::cout.flush() ? status : 1;
+          quorvane::RunSetupCheck(files, drives, clock, listing, QUORVANE_RELEASE, here);
+      return quorvane::PrintToStandardOutput(listing.text()) ? status : 1;
     }
     case quorvane::Command::kServe:
       return quorvane::Serve(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
@@ -57,8 +56,7 @@ int main(int argc, char** argv) {
     for (char& c : line) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
-    std::cerr << "quorvane: " << line << "\n";
-    std::cerr.flush();
+    quorvane::PrintToStandardError("quorvane: " + line + "\n");
   }
   return 0;
 }

@@ -63,8 +63,7 @@ class Findings {
   std::map<std::string, size_t> index_;
 };
 
-void Row(std::ostream& out, const std::string& label, const std::string& dos_path,
-         const FileCheck& c) {
+void Row(TextSink& out, const std::string& label, const std::string& dos_path, const FileCheck& c) {
   out << "  " << Padded(label, kLabelWidth);
   const bool reached =
       c.facts.kind != PathFacts::Kind::kNoFolder && c.facts.kind != PathFacts::Kind::kUnresolved;
@@ -77,9 +76,9 @@ void Row(std::ostream& out, const std::string& label, const std::string& dos_pat
   out << ": " << c.state << "\n";
 }
 
-void FolderRow(std::ostream& out, Findings& findings, const std::string& label,
-               const BulletinConfig& c, const ConfigLine& line, const PathFacts& probe,
-               bool written, const DriveLookup& drives) {
+void FolderRow(TextSink& out, Findings& findings, const std::string& label, const BulletinConfig& c,
+               const ConfigLine& line, const PathFacts& probe, bool written,
+               const DriveLookup& drives) {
   const std::string& value = ValueOf(c, line);
   const FolderCheck f = JudgeFolder(line, value, probe, written, DriveHint(value, drives));
   findings.Add(f.problem);
@@ -87,7 +86,7 @@ void FolderRow(std::ostream& out, Findings& findings, const std::string& label,
       << f.folder << ": " << f.state << "\n";
 }
 
-void OffRow(std::ostream& out, const std::string& label, const ConfigLine& line) {
+void OffRow(TextSink& out, const std::string& label, const ConfigLine& line) {
   out << "  " << Padded(label, kLabelWidth) << "off (" << LineLabel(line) << ")\n";
 }
 
@@ -135,7 +134,7 @@ void JudgeInputs(const Gathered& g, Findings& findings, const FileCheck& config_
 // "Files read"; fills in what a run now needs to know of them.
 void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const FileCheck& drop_check,
                     const DriveLookup& drives, Findings& findings, RunNowFacts& run_now,
-                    std::ostream& out) {
+                    TextSink& out) {
   out << "\nFiles read\n";
   Row(out, "configuration", "", config_check);
   Row(out, "drop file", "", drop_check);
@@ -242,7 +241,7 @@ const FileCheck& JudgedOutput(const Gathered& g, std::map<std::string, FileCheck
 // "Files written"; returns whether the caller's number can name a file.
 bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
                        std::map<std::string, FileCheck>& judged, Findings& findings,
-                       std::ostream& out) {
+                       TextSink& out) {
   const BulletinConfig& c = *g.config.value;
   const CallerInfo* caller = g.caller.value ? &*g.caller.value : nullptr;
   const ConfigLine& screen_dir = LineOf(&BulletinConfig::ScreenDir);
@@ -312,7 +311,7 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
 
 void PrintFindings(const std::vector<std::string>& problems,
                    const std::vector<std::string>& warnings, const std::vector<std::string>& notes,
-                   std::ostream& out) {
+                   TextSink& out) {
   out << "\n";
   for (const std::string& p : problems) out << "problem: " << p << "\n";
   for (const std::string& w : warnings) out << "warning: " << w << "\n";
@@ -327,7 +326,7 @@ void PrintFindings(const std::vector<std::string>& problems,
 
 }  // namespace
 
-int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, std::ostream& out,
+int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, TextSink& out,
                   std::string_view release, const std::string& working_folder) {
   out << "Quorvane " << release << " setup check: what a run in this directory reads and writes.\n"
       << "Nothing is written. Paths not starting with / are from this directory.\n"

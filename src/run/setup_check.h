@@ -2,10 +2,10 @@
 // each configured path leads and what would stop a run, told to the sysop in UTF-8.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "common/text_sink.h"
 #include "platform/files.h"
 
 namespace quorvane {
@@ -24,7 +24,7 @@ class Clock;
 // cannot wait on a FIFO. Returns the exit status: 0 when no problem was found, else 1.
 // `release` is the program's release and `working_folder` the host folder `files` starts
 // from, both shown in the heading.
-int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, std::ostream& out,
+int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, TextSink& out,
                   std::string_view release, const std::string& working_folder);
 
 }  // namespace quorvane

@@ -71,13 +71,13 @@ CheckResult Check(
     const BbsDir& dir, DriveLookup drives = [](char) { return std::string(); }) {
   FixedClock clock(test::TestNow());
   FileSystem files(dir.root(), drives);
-  std::ostringstream out;
+  TextSink out;
   CheckResult r;
   {
     Watchdog watchdog;
     r.status = RunSetupCheck(files, drives, clock, out, "3.00-test", dir.root());
   }
-  r.text = out.str();
+  r.text = out.text();
   std::istringstream lines(r.text);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("problem: ", 0) == 0) r.problems.push_back(line.substr(9));
