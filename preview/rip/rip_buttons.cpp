@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rip_scene.h"
+#include "rip_text.h"
 
 namespace quorvane::preview::rip {
 namespace {
@@ -170,7 +171,8 @@ void Scene::ButtonLabel(std::string_view label, int hot_key, Rect base, Rect out
   FontStyle font = font_;
   font.vertical = false;
   const rip::FontMetrics metrics = rip::MetricsOf(font);
-  const int width = text_.Width(label, font);
+  TextPainter text(fonts_, canvas_);
+  const int width = text.Width(label, font);
   const int height =
       ((style.flags & kAdjustCentring) ? metrics.drop : metrics.base) - metrics.top + 1;
   const int indent = chisel ? 20 : 10;
@@ -197,21 +199,21 @@ void Scene::ButtonLabel(std::string_view label, int hot_key, Rect base, Rect out
       break;
   }
   if (style.flags & kDropShadow) {
-    text_.Draw(label, {x + 1, y + 1}, font, static_cast<std::uint8_t>(style.shadow_colour),
+    text.Draw(label, {x + 1, y + 1}, font, static_cast<std::uint8_t>(style.shadow_colour),
                WriteOp::kCopy);
   }
-  text_.Draw(label, {x, y}, font, static_cast<std::uint8_t>(style.label_colour), WriteOp::kCopy);
+  text.Draw(label, {x, y}, font, static_cast<std::uint8_t>(style.label_colour), WriteOp::kCopy);
   const size_t hot = label.find(static_cast<char>(hot_key));
   if (hot_key == 0 || hot == std::string_view::npos) return;
-  const int hot_x = x + text_.Width(label.substr(0, hot), font);
+  const int hot_x = x + text.Width(label.substr(0, hot), font);
   const unsigned char hot_char = static_cast<unsigned char>(label[hot]);
   const auto underline = static_cast<std::uint8_t>(style.underline_colour);
   if (style.flags2 & kHighlightHotKey) {
-    text_.Draw(label.substr(hot, 1), {hot_x, y}, font, underline, WriteOp::kCopy);
+    text.Draw(label.substr(hot, 1), {hot_x, y}, font, underline, WriteOp::kCopy);
   }
   if (style.flags & kUnderlineHotKey) {
     const int under = y + (HasDescender(hot_char) ? metrics.drop : metrics.base) + 1;
-    HLine(hot_x, hot_x + text_.CharWidth(hot_char, font) - 1, under, underline);
+    HLine(hot_x, hot_x + text.CharWidth(hot_char, font) - 1, under, underline);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rip_scene.h"
+#include "rip_text.h"
 
 namespace quorvane::preview {
 namespace rip {
@@ -53,13 +54,6 @@ void Scene::Run(std::string_view bytes) {
       at = RawLine(bytes, at);
     }
   }
-}
-
-RipPicture Scene::TakePicture() {
-  RipPicture picture;
-  picture.pixels = std::move(canvas_.pixels());
-  for (size_t i = 0; i < 16; ++i) picture.palette[i] = MasterColour(palette_[i]);
-  return picture;
 }
 
 // One line of commands, from the character after its "!" (or Ctrl-A, Ctrl-B) through its
@@ -425,7 +419,7 @@ void Scene::SetViewport(Args& args, const std::string& key, int line) {
 }
 
 void Scene::DrawText(std::string_view text) {
-  const int width = text_.Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
+  const int width = TextPainter(fonts_, canvas_).Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
   // The position stays within what a MegaNum can give, so it cannot grow without end.
   if (font_.vertical) {
     position_.y = std::max(position_.y - width, -4096);
@@ -513,19 +507,20 @@ void Scene::RegionText(Args& args, const std::string& key, int line) {
   if (y + height - 1 > region.y1) return;
   canvas_.clip = region.Intersect(viewport_);
   const std::string_view text = args.Rest();
-  const int spare = region.Width() - text_.Width(text, style);
+  TextPainter painter(fonts_, canvas_);
+  const int spare = region.Width() - painter.Width(text, style);
   const auto gaps = static_cast<int>(std::count(text.begin(), text.end(), ' '));
   if (justify != 1 || spare <= 0 || gaps == 0) {
-    text_.Draw(text, {region.x0, y}, style, colour_, write_op_);
+    painter.Draw(text, {region.x0, y}, style, colour_, write_op_);
   } else {
     // The spare pixels go to the spaces, spread as evenly as whole pixels allow.
     int x = region.x0, gap = 0;
     size_t from = 0;
     while (from <= text.size()) {
       const size_t space = std::min(text.find(' ', from), text.size());
-      x += text_.Draw(text.substr(from, space - from), {x, y}, style, colour_, write_op_);
+      x += painter.Draw(text.substr(from, space - from), {x, y}, style, colour_, write_op_);
       if (space >= text.size()) break;
-      x += text_.CharWidth(' ', style) + spare * (gap + 1) / gaps - spare * gap / gaps;
+      x += painter.CharWidth(' ', style) + spare * (gap + 1) / gaps - spare * gap / gaps;
       ++gap;
       from = space + 1;
     }
@@ -583,7 +578,10 @@ RipPicture DrawRip(std::string_view bytes, const RipFonts& fonts, std::string_vi
                    std::vector<std::string>& problems) {
   rip::Scene scene(fonts, name, problems);
   scene.Run(bytes);
-  return scene.TakePicture();
+  RipPicture picture;
+  picture.pixels = scene.TakePixels();
+  for (size_t i = 0; i < 16; ++i) picture.palette[i] = rip::MasterColour(scene.Palette()[i]);
+  return picture;
 }
 
 }  // namespace quorvane::preview

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "rip_draw.h"
+#include "rip_fonts.h"
 
 namespace quorvane::preview {
 namespace {

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "rip_canvas.h"
-#include "rip_draw.h"
-#include "rip_text.h"
+#include "rip_fonts.h"
 
 namespace quorvane::preview::rip {
 
@@ -104,12 +103,15 @@ struct TextWindow {
 class Scene {
  public:
   Scene(const RipFonts& fonts, std::string_view name, std::vector<std::string>& problems)
-      : fonts_(fonts), name_(name), problems_(problems), text_(fonts, canvas_) {
+      : fonts_(fonts), name_(name), problems_(problems) {
     palette_ = kDefaultPalette;
   }
 
   void Run(std::string_view bytes);
-  RipPicture TakePicture();
+  // The screen's pixels once the scene is drawn (taken out of the scene), and the master
+  // palette's entry of each of the 16 colours.
+  std::vector<std::uint8_t> TakePixels() { return std::move(canvas_.pixels()); }
+  const std::array<std::uint8_t, 16>& Palette() const { return palette_; }
 
  private:
   // Reading.
@@ -212,7 +214,6 @@ class Scene {
   bool too_many_reported_ = false;
 
   Canvas canvas_;
-  TextPainter text_;
   std::array<std::uint8_t, 16> palette_;
 
   Rect viewport_ = rip::kScreen;
