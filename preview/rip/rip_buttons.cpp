@@ -47,10 +47,10 @@ bool HasDescender(unsigned char c) {
 
 }  // namespace
 
-void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
+void Scene::SetButtonStyle(Command& c) {
   ButtonStyle s;
   int group = 0;
-  if (!Need(args, key, line,
+  if (!Need(c,
             {{2, &s.width},
              {2, &s.height},
              {2, &s.orient},
@@ -74,16 +74,16 @@ void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
   button_style_ = s;
 }
 
-void Scene::Button(Args& args, const std::string& key, int line) {
+void Scene::Button(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, hot_key = 0, flags = 0, reserved = 0;
-  if (!Need(args, key, line,
+  if (!Need(c,
             {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
     return;
   }
-  args.Num(1, reserved);
+  c.args.Num(1, reserved);
   if (!viewport_on_) return;
   // The text holds up to three blocks split by "<>": icon file, label, host command.
-  const std::string_view text = args.Rest();
+  const std::string_view text = c.args.Rest();
   const size_t first = text.find("<>");
   std::string_view label;
   if (first != std::string_view::npos) {
@@ -92,7 +92,7 @@ void Scene::Button(Args& args, const std::string& key, int line) {
   }
   ButtonStyle& style = button_style_;
   if (style.flags & kIconButton) {
-    Problem(key + " icon", line,
+    Problem(c.key + " icon", c.line,
             "the command |1U draws an icon button from an icon file kept on the caller's "
             "terminal; icon buttons are not drawn");
     return;
