@@ -218,13 +218,17 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const RunPlan& plan,
       continue;
     }
     AddFileFacts(file_slot);
-    auto bytes = std::make_shared<std::string>();
     std::vector<std::string> problems;
-    if (!ReadScreenFile(fs, file_slot.host_path, file_slot.dos_name, true, *bytes, problems)) {
+    std::shared_ptr<const std::string> bytes;
+    try {
+      bytes = std::make_shared<const std::string>(
+          ReadScreenFile(fs, file_slot.host_path, file_slot.dos_name, true, problems));
+    } catch (const RunFailure& unread) {
       file_slot.label = name + " notices";
       file_slot.state = SlotState::kMissing;
-      file_slot.note = problems.empty() ? "cannot be read" : problems.front();
+      file_slot.note = unread.what();
       catalogue.problems.insert(catalogue.problems.end(), problems.begin(), problems.end());
+      catalogue.problems.push_back(unread.what());
       catalogue.failed = true;
       section.slots.push_back(std::move(file_slot));
       continue;
@@ -477,8 +481,9 @@ Rendering RenderingOf(std::string_view file_name) {
   return Rendering::kPlain;
 }
 
-bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
-                    bool newest, std::string& bytes, std::vector<std::string>& problems) {
+std::string ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
+                           bool newest, std::vector<std::string>& problems) {
+  std::string bytes;
   try {
     InputFile file(fs, HostPath{host_path});
     std::uint64_t size = file.Size();
@@ -498,11 +503,10 @@ bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_vi
                          std::to_string(length) + " of its " + std::to_string(size) +
                          " bytes are drawn");
     }
-    return true;
   } catch (const RunFailure& failure) {
-    problems.push_back(std::string(name) + ": cannot be read: " + failure.what());
-    return false;
+    throw RunFailure(failure.kind(), std::string(name) + ": cannot be read: " + failure.what());
   }
+  return bytes;
 }
 
 Catalogue FindBbsScreens(FileSystem& fs, const BulletinConfig& config,

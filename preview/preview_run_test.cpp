@@ -156,9 +156,7 @@ TEST_F(ExampleDayTest, EveryScreenOfTheDayIsAPictureOfItsSizeAndNotBlank) {
     SCOPED_TRACE(expected.picture);
     fs::path path = fs::path(out_) / expected.picture;
     ASSERT_TRUE(fs::exists(path));
-    RgbPicture picture;
-    std::string error;
-    ASSERT_TRUE(DecodePng(ReadAll(path), picture, error)) << error;
+    const RgbPicture picture = DecodePng(ReadAll(path));
     EXPECT_EQ(picture.width, 640);
     if (expected.height != 0) {
       EXPECT_EQ(picture.height, expected.height);
@@ -292,9 +290,7 @@ TEST(NamedFilesTest, EachFileIsOnePictureNamedAfterIt) {
   for (const char* picture : {"out/Welcome.rip.png", "out/Welcome.asc.png", "out/index.html"}) {
     EXPECT_TRUE(dir.Exists(picture)) << picture;
   }
-  RgbPicture rip;
-  std::string error;
-  ASSERT_TRUE(DecodePng(dir.Read("out/Welcome.rip.png"), rip, error));
+  const RgbPicture rip = DecodePng(dir.Read("out/Welcome.rip.png"));
   EXPECT_EQ(rip.width, 640);
   EXPECT_EQ(rip.height, 350);
 }
@@ -500,9 +496,7 @@ TEST(OddNameTest, AScreenWhoseNameHoldsABackslashIsReadAsTheFileItIs) {
   std::string caption = page.substr(figure, page.find("</figure>", figure) - figure);
   EXPECT_NE(caption.find("<code>TEMPLATE\\odd\\name.ans</code>"), std::string::npos) << caption;
   EXPECT_NE(caption.find(dir.Path("TEMPLATE/odd\\name.ans")), std::string::npos) << caption;
-  RgbPicture picture;
-  std::string error;
-  ASSERT_TRUE(DecodePng(dir.Read("preview/odd_name.ans.png"), picture, error)) << error;
+  const RgbPicture picture = DecodePng(dir.Read("preview/odd_name.ans.png"));
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 16);
 }
