@@ -534,9 +534,10 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names) 
   section.heading = "Files";
   for (const std::string& name : names) {
     Slot slot;
-    slot.label = name;
     slot.dos_name = name;
     slot.rendering = RenderingOf(name);
+    // The caption names the file: its label says how it is drawn.
+    slot.label = std::string(RenderingName(slot.rendering));
     std::string failure;
     if (!LookUp(fs, name, slot.host_path, failure)) {
       slot.state = SlotState::kMissing;

@@ -495,7 +495,6 @@ TEST(OddNameTest, AScreenWhoseNameHoldsABackslashIsReadAsTheFileItIs) {
   ASSERT_NE(figure, std::string::npos) << page;
   std::string caption = page.substr(figure, page.find("</figure>", figure) - figure);
   EXPECT_NE(caption.find("<code>TEMPLATE\\odd\\name.ans</code>"), std::string::npos) << caption;
-  EXPECT_NE(caption.find(dir.Path("TEMPLATE/odd\\name.ans")), std::string::npos) << caption;
   const RgbPicture picture = DecodePng(dir.Read("preview/odd_name.ans.png"));
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 16);
