@@ -92,32 +92,37 @@ void AddFileFacts(Slot& slot) {
   }
 }
 
-// Looks `dos_path` up, resolving it once: true with `host_path` set when it names a regular
-// file. False with `failure` empty when there is no such file, and with `failure` set when
-// the path cannot lead to a file (a missing folder) or leads to something else (a folder,
-// a FIFO), which is not drawn.
-bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
-            std::string& failure) {
+// Where a DOS path leads, looked up once.
+struct Lookup {
+  enum class Found {
+    kFile,     // a regular file, drawn by its host path
+    kNothing,  // no such file
+    kFault,    // a path that cannot lead to a file (a missing folder) or leads to something
+               // else (a folder, a FIFO), which is not drawn
+  };
+  Found found = Found::kNothing;
+  std::string host_path;  // the file, for kFile
+  std::string fault;      // why, for kFault, as the sysop reads it
+};
+
+Lookup LookUp(FileSystem& fs, const std::string& dos_path) {
   try {
     PathFacts facts = fs.Inspect(dos_path);
     switch (facts.kind) {
       case PathFacts::Kind::kRegular:
-        host_path = facts.host_path;
-        return true;
+        return {Lookup::Found::kFile, facts.host_path, {}};
       case PathFacts::Kind::kMissing:
-        return false;
+        return {};
       case PathFacts::Kind::kOther:
-        failure = facts.host_path + " is not a regular file";
-        return false;
+        return {Lookup::Found::kFault, {}, facts.host_path + " is not a regular file"};
       case PathFacts::Kind::kNoFolder:
       case PathFacts::Kind::kUnresolved:
-        failure = facts.detail;
-        return false;
+        return {Lookup::Found::kFault, {}, facts.detail};
     }
-  } catch (const RunFailure& failure_found) {
-    failure = FailureText(failure_found.what(), dos_path);
+  } catch (const RunFailure& failure) {
+    return {Lookup::Found::kFault, {}, FailureText(failure.what(), dos_path)};
   }
-  return false;
+  return {};
 }
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
@@ -152,17 +157,17 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& con
     slot.dos_name = step.path;
     slot.rendering = *step.rendering;
     bool on = IsOn(value);
-    std::string failure;
-    bool there = LookUp(fs, slot.dos_name, slot.host_path, failure);
+    const Lookup found = LookUp(fs, slot.dos_name);
     std::string flag_text = std::string(switch_line.name) + " is " + Quoted(value);
-    if (!failure.empty()) {
+    if (found.found == Lookup::Found::kFault) {
       slot.state = SlotState::kMissing;
-      slot.note = failure;
+      slot.note = found.fault;
       if (on) {
-        catalogue.problems.push_back(slot.dos_name + ": " + failure);
+        catalogue.problems.push_back(slot.dos_name + ": " + found.fault);
         catalogue.failed = true;
       }
-    } else if (there) {
+    } else if (found.found == Lookup::Found::kFile) {
+      slot.host_path = found.host_path;
       slot.state = on ? SlotState::kDraw : SlotState::kStale;
       if (!on) slot.note = "stale: " + flag_text + ", so no run rewrites this file any more";
       AddFileFacts(slot);
@@ -204,19 +209,22 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const RunPlan& plan,
     Slot file_slot;
     file_slot.dos_name = file->path;
     file_slot.rendering = *file->rendering;
-    std::string failure;
-    if (!LookUp(fs, file_slot.dos_name, file_slot.host_path, failure)) {
+    const Lookup found = LookUp(fs, file_slot.dos_name);
+    if (found.found != Lookup::Found::kFile) {
       file_slot.label = name + " notices";
-      file_slot.state = failure.empty() ? SlotState::kNotWritten : SlotState::kMissing;
-      file_slot.note =
-          failure.empty() ? "not written yet: no new user or dropped carrier so far" : failure;
-      if (!failure.empty()) {
-        catalogue.problems.push_back(file_slot.dos_name + ": " + failure);
+      if (found.found == Lookup::Found::kNothing) {
+        file_slot.state = SlotState::kNotWritten;
+        file_slot.note = "not written yet: no new user or dropped carrier so far";
+      } else {
+        file_slot.state = SlotState::kMissing;
+        file_slot.note = found.fault;
+        catalogue.problems.push_back(file_slot.dos_name + ": " + found.fault);
         catalogue.failed = true;
       }
       section.slots.push_back(std::move(file_slot));
       continue;
     }
+    file_slot.host_path = found.host_path;
     AddFileFacts(file_slot);
     std::vector<std::string> problems;
     std::shared_ptr<const std::string> bytes;
@@ -406,18 +414,20 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     slot.label = std::string(entry.name) + " (line " + std::to_string(entry.line) + ")";
     slot.dos_name = step.template_path;
     slot.rendering = *step.rendering;
-    std::string failure;
-    if (!LookUp(fs, slot.dos_name, slot.host_path, failure)) {
+    const Lookup found = LookUp(fs, slot.dos_name);
+    if (found.found != Lookup::Found::kFile) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found: a run that copies this template fails" +
-                                        DriveHint(slot.dos_name)
-                                  : failure;
+      slot.note = found.found == Lookup::Found::kNothing
+                      ? "not found: a run that copies this template fails" +
+                            DriveHint(slot.dos_name)
+                      : found.fault;
       catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;
       section.slots.push_back(std::move(slot));
       continue;
     }
+    slot.host_path = found.host_path;
     seen.insert(CanonicalHostPath(slot.host_path));
     std::string folder = HostParent(slot.host_path);
     if (std::none_of(folders.begin(), folders.end(), [&](const auto& known) {
@@ -538,13 +548,15 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names) 
     slot.rendering = RenderingOf(name);
     // The caption names the file: its label says how it is drawn.
     slot.label = std::string(RenderingName(slot.rendering));
-    std::string failure;
-    if (!LookUp(fs, name, slot.host_path, failure)) {
+    const Lookup found = LookUp(fs, name);
+    if (found.found != Lookup::Found::kFile) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found" + DriveHint(name) : failure;
+      slot.note =
+          found.found == Lookup::Found::kNothing ? "not found" + DriveHint(name) : found.fault;
       catalogue.problems.push_back(name + ": " + slot.note);
       catalogue.failed = true;
     } else {
+      slot.host_path = found.host_path;
       AddFileFacts(slot);
     }
     section.slots.push_back(std::move(slot));
