@@ -1,7 +1,6 @@
 #include "catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <set>
 
@@ -17,17 +16,22 @@ namespace quorvane::preview {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kRenderingNames = {"ANSI", "plain", "RIPscrip"};
-
 // Template folders are searched this deep and for this many files at most.
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
 
+// How the gallery names a rendering. The setup check names the RIPscrip one "RIP" in its
+// listing; the gallery, beside pictures of the format, names it in full.
 std::string_view RenderingName(Rendering rendering) {
-  for (size_t i = 0; i < std::size(kRenderings); ++i) {
-    if (kRenderings[i] == rendering) return kRenderingNames[i];
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return "ANSI";
+    case Rendering::kPlain:
+      return "plain";
+    case Rendering::kRip:
+      break;
   }
-  return {};
+  return "RIPscrip";
 }
 
 bool AllDigits(std::string_view text) {
@@ -341,7 +345,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   });
   for (const Found& file : found) {
     Slot slot;
-    slot.label = "user " + file.digits + ", " + std::string(kRenderingNames[file.extension]);
+    slot.label = "user " + file.digits + ", " + std::string(RenderingName(kRenderings[file.extension]));
     slot.dos_name = config.ScreenDir + file.name.substr(prefix.size());
     slot.host_path = HostPathIn(folder, file.name);
     slot.rendering = kRenderings[file.extension];
