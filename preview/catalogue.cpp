@@ -308,6 +308,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     catalogue.sections.push_back(std::move(section));
     return;
   }
+  bool listed = true;
   try {
     entries = ListHostFolder(folder);
   } catch (const RunFailure& failure) {
@@ -315,6 +316,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
                    ") cannot be listed: " + failure.what();
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
+    listed = false;
   }
   struct Found {
     std::string digits;
@@ -352,7 +354,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     AddFileFacts(slot);
     section.slots.push_back(std::move(slot));
   }
-  if (found.empty() && section.note.empty()) {
+  if (found.empty() && listed) {
     section.note = "none yet: a new user's or a dropped carrier's call writes them";
   }
   catalogue.sections.push_back(std::move(section));
