@@ -347,7 +347,8 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   });
   for (const Found& file : found) {
     Slot slot;
-    slot.label = "user " + file.digits + ", " + std::string(RenderingName(kRenderings[file.extension]));
+    slot.label =
+        "user " + file.digits + ", " + std::string(RenderingName(kRenderings[file.extension]));
     slot.dos_name = config.ScreenDir + file.name.substr(prefix.size());
     slot.host_path = HostPathIn(folder, file.name);
     slot.rendering = kRenderings[file.extension];
@@ -423,10 +424,10 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     const Lookup found = LookUp(fs, slot.dos_name);
     if (found.found != Lookup::Found::kFile) {
       slot.state = SlotState::kMissing;
-      slot.note = found.found == Lookup::Found::kNothing
-                      ? "not found: a run that copies this template fails" +
-                            DriveHint(slot.dos_name)
-                      : found.fault;
+      slot.note =
+          found.found == Lookup::Found::kNothing
+              ? "not found: a run that copies this template fails" + DriveHint(slot.dos_name)
+              : found.fault;
       catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;

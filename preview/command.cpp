@@ -212,10 +212,10 @@ void Say(const Streams& streams, const std::string& text) {
 
 // Where the preview reads and writes.
 struct Places {
-  bool bbs_mode = false;      // a BBS directory, else the files named
-  std::string out_dir;        // the output directory as given
-  std::string out_absolute;   // the same, absolute where it can be made so
-  std::string working;        // where the paths are read from
+  bool bbs_mode = false;     // a BBS directory, else the files named
+  std::string out_dir;       // the output directory as given
+  std::string out_absolute;  // the same, absolute where it can be made so
+  std::string working;       // where the paths are read from
 };
 
 // A single directory is a BBS directory; anything else is a list of files (what cannot be
@@ -239,8 +239,7 @@ Places FindPlaces(const Options& options, const Streams& streams) {
       }
     }
   }
-  const std::string bbs_dir =
-      places.bbs_mode && !options.names.empty() ? options.names[0] : ".";
+  const std::string bbs_dir = places.bbs_mode && !options.names.empty() ? options.names[0] : ".";
   places.out_dir = options.out_dir ? *options.out_dir : HostPathIn(bbs_dir, "preview");
   places.out_absolute = places.out_dir;
   places.working = places.bbs_mode ? bbs_dir : std::string(".");
@@ -390,8 +389,8 @@ int Preview(const std::vector<std::string>& arguments, const Streams& streams) {
   for (const std::string& problem : catalogue.problems) Say(streams, problem);
 
   const size_t total = NamePictures(catalogue);
-  Drawing drawing{files, places, streams, Progress(streams, total, options.quiet), {}, {}, 0,
-                  catalogue.failed};
+  Drawing drawing{files, places, streams, Progress(streams, total, options.quiet),
+                  {},    {},     0,       catalogue.failed};
   DrawPictures(drawing, catalogue);
 
   const std::string page =

@@ -50,21 +50,20 @@ bool HasDescender(unsigned char c) {
 void Scene::SetButtonStyle(Command& c) {
   ButtonStyle s;
   int group = 0;
-  if (!Need(c,
-            {{2, &s.width},
-             {2, &s.height},
-             {2, &s.orient},
-             {4, &s.flags},
-             {2, &s.bevel},
-             {2, &s.label_colour},
-             {2, &s.shadow_colour},
-             {2, &s.bright},
-             {2, &s.dark},
-             {2, &s.surface},
-             {2, &group},
-             {2, &s.flags2},
-             {2, &s.underline_colour},
-             {2, &s.corner_colour}})) {
+  if (!Need(c, {{2, &s.width},
+                {2, &s.height},
+                {2, &s.orient},
+                {4, &s.flags},
+                {2, &s.bevel},
+                {2, &s.label_colour},
+                {2, &s.shadow_colour},
+                {2, &s.bright},
+                {2, &s.dark},
+                {2, &s.surface},
+                {2, &group},
+                {2, &s.flags2},
+                {2, &s.underline_colour},
+                {2, &s.corner_colour}})) {
     return;
   }
   for (int* colour : {&s.label_colour, &s.shadow_colour, &s.bright, &s.dark, &s.surface,
@@ -76,8 +75,7 @@ void Scene::SetButtonStyle(Command& c) {
 
 void Scene::Button(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, hot_key = 0, flags = 0, reserved = 0;
-  if (!Need(c,
-            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
     return;
   }
   c.args.Num(1, reserved);
@@ -200,7 +198,7 @@ void Scene::ButtonLabel(std::string_view label, int hot_key, Rect base, Rect out
   }
   if (style.flags & kDropShadow) {
     text.Draw(label, {x + 1, y + 1}, font, static_cast<std::uint8_t>(style.shadow_colour),
-               WriteOp::kCopy);
+              WriteOp::kCopy);
   }
   text.Draw(label, {x, y}, font, static_cast<std::uint8_t>(style.label_colour), WriteOp::kCopy);
   const size_t hot = label.find(static_cast<char>(hot_key));

@@ -175,8 +175,7 @@ const Scene::CommandEntry* Scene::FindCommand(std::string_view level, char lette
       {"1", 'G', &Scene::CopyRegion},
       {"1", 'B', &Scene::SetButtonStyle},
       {"1", 'U', &Scene::Button},
-      {"1", 'I', nullptr,
-       "stamps an icon file kept on the caller's terminal; icons are not drawn"},
+      {"1", 'I', nullptr, "stamps an icon file kept on the caller's terminal; icons are not drawn"},
       {"1", 'R', nullptr, "plays a scene file kept on the caller's terminal; it is not drawn"},
       {"9", '\x1b', &Scene::Ignore},  // a file transfer starts
   };
@@ -212,8 +211,7 @@ void Scene::Execute(std::string_view text, int line) {
   if (entry == nullptr) {
     Problem(command.key, line, "the command |" + command.key + " is not drawn");
   } else if (entry->handler == nullptr) {
-    Problem(command.key, line,
-            "the command |" + command.key + " " + std::string(entry->not_drawn));
+    Problem(command.key, line, "the command |" + command.key + " " + std::string(entry->not_drawn));
   } else {
     (this->*entry->handler)(command);
   }
@@ -413,7 +411,8 @@ void Scene::SetTextWindow(Command& c) {
   x1 = std::min(x1, cells.columns - 1);
   y1 = std::min(y1, cells.rows - 1);
   if (x0 > x1 || y0 > y1) {
-    Problem(c.key + " corners", c.line, "the text window of |w has its corners the wrong way round");
+    Problem(c.key + " corners", c.line,
+            "the text window of |w has its corners the wrong way round");
     return;
   }
   window_.x0 = x0;
@@ -448,7 +447,8 @@ void Scene::SetViewport(Command& c) {
 }
 
 void Scene::DrawText(std::string_view text) {
-  const int width = TextPainter(fonts_, canvas_).Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
+  const int width = TextPainter(fonts_, canvas_)
+                        .Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
   // The position stays within what a MegaNum can give, so it cannot grow without end.
   if (font_.vertical) {
     position_.y = std::max(position_.y - width, -4096);
@@ -585,8 +585,7 @@ void Scene::PutImage(Command& c) {
 
 void Scene::CopyRegion(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, reserved = 0, dest = 0;
-  if (!Need(c,
-            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &reserved}, {2, &dest}})) {
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &reserved}, {2, &dest}})) {
     return;
   }
   // Screen coordinates, whatever the viewport; the columns widen to whole bytes: from x0

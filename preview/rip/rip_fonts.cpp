@@ -1,4 +1,6 @@
 // Reading the fonts: PSF1 console fonts (gzip, unpacked by zlib) and Hershey fonts (.jhf).
+#include "rip_fonts.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-
-#include "rip_fonts.h"
 
 namespace quorvane::preview {
 namespace {
