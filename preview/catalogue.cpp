@@ -1,7 +1,6 @@
 #include "catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <set>
 
@@ -17,17 +16,22 @@ namespace quorvane::preview {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kRenderingNames = {"ANSI", "plain", "RIPscrip"};
-
 // Template folders are searched this deep and for this many files at most.
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
 
+// How the gallery names a rendering. The setup check names the RIPscrip one "RIP" in its
+// listing; the gallery, beside pictures of the format, names it in full.
 std::string_view RenderingName(Rendering rendering) {
-  for (size_t i = 0; i < std::size(kRenderings); ++i) {
-    if (kRenderings[i] == rendering) return kRenderingNames[i];
+  switch (rendering) {
+    case Rendering::kAnsi:
+      return "ANSI";
+    case Rendering::kPlain:
+      return "plain";
+    case Rendering::kRip:
+      break;
   }
-  return {};
+  return "RIPscrip";
 }
 
 bool AllDigits(std::string_view text) {
@@ -92,32 +96,37 @@ void AddFileFacts(Slot& slot) {
   }
 }
 
-// Looks `dos_path` up, resolving it once: true with `host_path` set when it names a regular
-// file. False with `failure` empty when there is no such file, and with `failure` set when
-// the path cannot lead to a file (a missing folder) or leads to something else (a folder,
-// a FIFO), which is not drawn.
-bool LookUp(FileSystem& fs, const std::string& dos_path, std::string& host_path,
-            std::string& failure) {
+// Where a DOS path leads, looked up once.
+struct Lookup {
+  enum class Found {
+    kFile,     // a regular file, drawn by its host path
+    kNothing,  // no such file
+    kFault,    // a path that cannot lead to a file (a missing folder) or leads to something
+               // else (a folder, a FIFO), which is not drawn
+  };
+  Found found = Found::kNothing;
+  std::string host_path;  // the file, for kFile
+  std::string fault;      // why, for kFault, as the sysop reads it
+};
+
+Lookup LookUp(FileSystem& fs, const std::string& dos_path) {
   try {
     PathFacts facts = fs.Inspect(dos_path);
     switch (facts.kind) {
       case PathFacts::Kind::kRegular:
-        host_path = facts.host_path;
-        return true;
+        return {Lookup::Found::kFile, facts.host_path, {}};
       case PathFacts::Kind::kMissing:
-        return false;
+        return {};
       case PathFacts::Kind::kOther:
-        failure = facts.host_path + " is not a regular file";
-        return false;
+        return {Lookup::Found::kFault, {}, facts.host_path + " is not a regular file"};
       case PathFacts::Kind::kNoFolder:
       case PathFacts::Kind::kUnresolved:
-        failure = facts.detail;
-        return false;
+        return {Lookup::Found::kFault, {}, facts.detail};
     }
-  } catch (const RunFailure& failure_found) {
-    failure = FailureText(failure_found.what(), dos_path);
+  } catch (const RunFailure& failure) {
+    return {Lookup::Found::kFault, {}, FailureText(failure.what(), dos_path)};
   }
-  return false;
+  return {};
 }
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
@@ -152,17 +161,17 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& con
     slot.dos_name = step.path;
     slot.rendering = *step.rendering;
     bool on = IsOn(value);
-    std::string failure;
-    bool there = LookUp(fs, slot.dos_name, slot.host_path, failure);
+    const Lookup found = LookUp(fs, slot.dos_name);
     std::string flag_text = std::string(switch_line.name) + " is " + Quoted(value);
-    if (!failure.empty()) {
+    if (found.found == Lookup::Found::kFault) {
       slot.state = SlotState::kMissing;
-      slot.note = failure;
+      slot.note = found.fault;
       if (on) {
-        catalogue.problems.push_back(slot.dos_name + ": " + failure);
+        catalogue.problems.push_back(slot.dos_name + ": " + found.fault);
         catalogue.failed = true;
       }
-    } else if (there) {
+    } else if (found.found == Lookup::Found::kFile) {
+      slot.host_path = found.host_path;
       slot.state = on ? SlotState::kDraw : SlotState::kStale;
       if (!on) slot.note = "stale: " + flag_text + ", so no run rewrites this file any more";
       AddFileFacts(slot);
@@ -204,27 +213,34 @@ void AddNotices(FileSystem& fs, Catalogue& catalogue, const RunPlan& plan,
     Slot file_slot;
     file_slot.dos_name = file->path;
     file_slot.rendering = *file->rendering;
-    std::string failure;
-    if (!LookUp(fs, file_slot.dos_name, file_slot.host_path, failure)) {
+    const Lookup found = LookUp(fs, file_slot.dos_name);
+    if (found.found != Lookup::Found::kFile) {
       file_slot.label = name + " notices";
-      file_slot.state = failure.empty() ? SlotState::kNotWritten : SlotState::kMissing;
-      file_slot.note =
-          failure.empty() ? "not written yet: no new user or dropped carrier so far" : failure;
-      if (!failure.empty()) {
-        catalogue.problems.push_back(file_slot.dos_name + ": " + failure);
+      if (found.found == Lookup::Found::kNothing) {
+        file_slot.state = SlotState::kNotWritten;
+        file_slot.note = "not written yet: no new user or dropped carrier so far";
+      } else {
+        file_slot.state = SlotState::kMissing;
+        file_slot.note = found.fault;
+        catalogue.problems.push_back(file_slot.dos_name + ": " + found.fault);
         catalogue.failed = true;
       }
       section.slots.push_back(std::move(file_slot));
       continue;
     }
+    file_slot.host_path = found.host_path;
     AddFileFacts(file_slot);
-    auto bytes = std::make_shared<std::string>();
     std::vector<std::string> problems;
-    if (!ReadScreenFile(fs, file_slot.host_path, file_slot.dos_name, true, *bytes, problems)) {
+    std::shared_ptr<const std::string> bytes;
+    try {
+      bytes = std::make_shared<const std::string>(
+          ReadScreenFile(fs, file_slot.host_path, file_slot.dos_name, true, problems));
+    } catch (const RunFailure& unread) {
       file_slot.label = name + " notices";
       file_slot.state = SlotState::kMissing;
-      file_slot.note = problems.empty() ? "cannot be read" : problems.front();
+      file_slot.note = unread.what();
       catalogue.problems.insert(catalogue.problems.end(), problems.begin(), problems.end());
+      catalogue.problems.push_back(unread.what());
       catalogue.failed = true;
       section.slots.push_back(std::move(file_slot));
       continue;
@@ -292,6 +308,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
     catalogue.sections.push_back(std::move(section));
     return;
   }
+  bool listed = true;
   try {
     entries = ListHostFolder(folder);
   } catch (const RunFailure& failure) {
@@ -299,6 +316,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
                    ") cannot be listed: " + failure.what();
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
+    listed = false;
   }
   struct Found {
     std::string digits;
@@ -329,14 +347,15 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   });
   for (const Found& file : found) {
     Slot slot;
-    slot.label = "user " + file.digits + ", " + std::string(kRenderingNames[file.extension]);
+    slot.label =
+        "user " + file.digits + ", " + std::string(RenderingName(kRenderings[file.extension]));
     slot.dos_name = config.ScreenDir + file.name.substr(prefix.size());
     slot.host_path = HostPathIn(folder, file.name);
     slot.rendering = kRenderings[file.extension];
     AddFileFacts(slot);
     section.slots.push_back(std::move(slot));
   }
-  if (found.empty() && section.note.empty()) {
+  if (found.empty() && listed) {
     section.note = "none yet: a new user's or a dropped carrier's call writes them";
   }
   catalogue.sections.push_back(std::move(section));
@@ -402,18 +421,20 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
     slot.label = std::string(entry.name) + " (line " + std::to_string(entry.line) + ")";
     slot.dos_name = step.template_path;
     slot.rendering = *step.rendering;
-    std::string failure;
-    if (!LookUp(fs, slot.dos_name, slot.host_path, failure)) {
+    const Lookup found = LookUp(fs, slot.dos_name);
+    if (found.found != Lookup::Found::kFile) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found: a run that copies this template fails" +
-                                        DriveHint(slot.dos_name)
-                                  : failure;
+      slot.note =
+          found.found == Lookup::Found::kNothing
+              ? "not found: a run that copies this template fails" + DriveHint(slot.dos_name)
+              : found.fault;
       catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;
       section.slots.push_back(std::move(slot));
       continue;
     }
+    slot.host_path = found.host_path;
     seen.insert(CanonicalHostPath(slot.host_path));
     std::string folder = HostParent(slot.host_path);
     if (std::none_of(folders.begin(), folders.end(), [&](const auto& known) {
@@ -477,8 +498,9 @@ Rendering RenderingOf(std::string_view file_name) {
   return Rendering::kPlain;
 }
 
-bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
-                    bool newest, std::string& bytes, std::vector<std::string>& problems) {
+std::string ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
+                           bool newest, std::vector<std::string>& problems) {
+  std::string bytes;
   try {
     InputFile file(fs, HostPath{host_path});
     std::uint64_t size = file.Size();
@@ -498,11 +520,10 @@ bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_vi
                          std::to_string(length) + " of its " + std::to_string(size) +
                          " bytes are drawn");
     }
-    return true;
   } catch (const RunFailure& failure) {
-    problems.push_back(std::string(name) + ": cannot be read: " + failure.what());
-    return false;
+    throw RunFailure(failure.kind(), std::string(name) + ": cannot be read: " + failure.what());
   }
+  return bytes;
 }
 
 Catalogue FindBbsScreens(FileSystem& fs, const BulletinConfig& config,
@@ -530,16 +551,19 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names) 
   section.heading = "Files";
   for (const std::string& name : names) {
     Slot slot;
-    slot.label = name;
     slot.dos_name = name;
     slot.rendering = RenderingOf(name);
-    std::string failure;
-    if (!LookUp(fs, name, slot.host_path, failure)) {
+    // The caption names the file: its label says how it is drawn.
+    slot.label = std::string(RenderingName(slot.rendering));
+    const Lookup found = LookUp(fs, name);
+    if (found.found != Lookup::Found::kFile) {
       slot.state = SlotState::kMissing;
-      slot.note = failure.empty() ? "not found" + DriveHint(name) : failure;
+      slot.note =
+          found.found == Lookup::Found::kNothing ? "not found" + DriveHint(name) : found.fault;
       catalogue.problems.push_back(name + ": " + slot.note);
       catalogue.failed = true;
     } else {
+      slot.host_path = found.host_path;
       AddFileFacts(slot);
     }
     section.slots.push_back(std::move(slot));

@@ -97,10 +97,10 @@ Catalogue FindNamedFiles(FileSystem& fs, const std::vector<std::string>& names);
 // "YYYY-MM-DD hh:mm:ss".
 std::string TimeText(const ClockReading& time);
 
-// Reads the bytes of the existing file at `host_path`, a host path (at most kMaxFileBytes:
-// the last ones when `newest`, else the first); what is left out is added to `problems`.
-// False with a problem line when it cannot be read.
-bool ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
-                    bool newest, std::string& bytes, std::vector<std::string>& problems);
+// The bytes of the existing file at `host_path`, a host path (at most kMaxFileBytes: the last
+// ones when `newest`, else the first); what is left out is added to `problems`. A file that
+// cannot be read is a RunFailure of its kind whose line names the file by `name`.
+std::string ReadScreenFile(FileSystem& fs, const std::string& host_path, std::string_view name,
+                           bool newest, std::vector<std::string>& problems);
 
 }  // namespace quorvane::preview

@@ -32,9 +32,12 @@ struct Options {
   std::vector<std::string> names;
 };
 
-// Parses the arguments; false with `error` set for a wrong one.
-bool ParseArguments(const std::vector<std::string>& arguments, Options& options,
-                    std::string& error) {
+// Reads the arguments; a wrong one is a RunFailure that says what is wrong.
+Options ParseArguments(const std::vector<std::string>& arguments) {
+  const auto wrong = [](const std::string& what) {
+    Fail(FailureKind::kOther, what + " (see " + std::string(kProgram) + " --help)");
+  };
+  Options options;
   bool only_names = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -49,40 +52,26 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options& options,
     } else if (argument == "-q" || argument == "--quiet") {
       options.quiet = true;
     } else if (argument == "-o" || argument == "--output") {
-      if (i + 1 == arguments.size()) {
-        error = argument + " needs the output directory after it";
-        return false;
-      }
+      if (i + 1 == arguments.size()) wrong(argument + " needs the output directory after it");
       options.out_dir = arguments[++i];
     } else if (argument.rfind("--output=", 0) == 0) {
       options.out_dir = argument.substr(9);
     } else if (argument.rfind("-o", 0) == 0) {
       options.out_dir = argument.substr(2);
     } else {
-      error = "unknown option " + argument;
-      return false;
+      wrong("unknown option " + argument);
     }
   }
-  if (options.out_dir && options.out_dir->empty()) {
-    error = "the output directory is empty";
-    return false;
-  }
-  return true;
+  if (options.out_dir && options.out_dir->empty()) wrong("the output directory is empty");
+  return options;
 }
 
 // Writes `bytes` as the file at the host path `path`, replacing it whole, so that a reader
 // never sees half a picture.
-bool WriteWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes,
-                    std::string& error) {
-  try {
-    ReplacementFile file(fs, HostPath{path});
-    file.Write(bytes);
-    file.Commit();
-    return true;
-  } catch (const RunFailure& failure) {
-    error = failure.what();
-    return false;
-  }
+void WriteWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  ReplacementFile file(fs, HostPath{path});
+  file.Write(bytes);
+  file.Commit();
 }
 
 // A picture's file name: the screen's own name with `suffix` and ".png", every byte but
@@ -105,58 +94,69 @@ std::string PictureName(const std::string& host_path, const std::string& suffix,
   return name;
 }
 
-// The RIP fonts, read once when the first RIP scene is drawn.
+// The RIP fonts, read once when the first RIP scene is drawn; what cannot be read of them
+// is said once, beside the first picture that needed them.
 class Fonts {
  public:
-  const RipFonts& Get(std::vector<std::string>& problems) {
-    if (!fonts_) fonts_ = RipFonts::Load(problems);
+  const RipFonts& Get() {
+    if (!fonts_) fonts_ = RipFonts::Load(problems_);
     return *fonts_;
+  }
+  // The fonts' problems the first time there are any, then nothing.
+  std::vector<std::string> NewProblems() {
+    if (said_ || problems_.empty()) return {};
+    said_ = true;
+    return problems_;
   }
 
  private:
   std::optional<RipFonts> fonts_;
+  std::vector<std::string> problems_;
+  bool said_ = false;
 };
 
-// Draws one slot's screen into `picture_bytes`; false when no picture could be made.
-bool DrawSlot(const Slot& slot, std::string_view bytes, Fonts& fonts,
-              std::vector<std::string>& font_problems, std::string& picture_bytes, int& width,
-              int& height, std::vector<std::string>& problems) {
-  if (slot.rendering != Rendering::kRip) {
-    TextPicture picture;
-    if (!DrawTextScreen(bytes, slot.dos_name, picture, problems)) return false;
-    picture_bytes = std::move(picture.png);
-    width = picture.width;
-    height = picture.height;
-    return true;
-  }
-  if (bytes.empty()) {
-    problems.push_back(slot.dos_name + ": empty file, nothing to draw");
-    return false;
-  }
-  if (ArtContent(bytes).empty()) {
-    problems.push_back(slot.dos_name + ": " + std::string(kNothingBeforeCtrlZ));
-    return false;
-  }
+// A picture drawn, as its PNG file's bytes and its size in pixels.
+struct Drawn {
+  std::string png;
+  int width = 0;
+  int height = 0;
+};
+
+// Draws a RIPscrip scene; no picture is a RunFailure whose line names the file.
+Drawn DrawRipScreen(const Slot& slot, std::string_view bytes, Fonts& fonts,
+                    std::vector<std::string>& problems) {
+  const auto fail = [&](const std::string& why) {
+    Fail(FailureKind::kOther, slot.dos_name + ": " + why);
+  };
+  if (bytes.empty()) fail("empty file, nothing to draw");
+  if (ArtContent(bytes).empty()) fail(std::string(kNothingBeforeCtrlZ));
   IndexedPicture indexed;
   try {
-    RipPicture rip = DrawRip(bytes, fonts.Get(font_problems), slot.dos_name, problems);
+    RipPicture rip = DrawRip(bytes, fonts.Get(), slot.dos_name, problems);
     indexed.width = RipPicture::kWidth;
     indexed.height = RipPicture::kHeight;
     indexed.pixels = std::move(rip.pixels);
     indexed.palette = rip.palette;
   } catch (const std::exception& failure) {
-    problems.push_back(slot.dos_name + ": the RIPscrip drawing failed: " + failure.what());
-    return false;
+    fail(std::string("the RIPscrip drawing failed: ") + failure.what());
   }
-  std::string error;
-  picture_bytes = EncodePng(indexed, error);
-  if (picture_bytes.empty()) {
-    problems.push_back(slot.dos_name + ": cannot make the PNG: " + error);
-    return false;
+  Drawn drawn;
+  try {
+    drawn.png = EncodePng(indexed);
+  } catch (const RunFailure& failure) {
+    fail(std::string("cannot make the PNG: ") + failure.what());
   }
-  width = indexed.width;
-  height = indexed.height;
-  return true;
+  drawn.width = indexed.width;
+  drawn.height = indexed.height;
+  return drawn;
+}
+
+// Draws one slot's screen; no picture is a RunFailure whose line names the file.
+Drawn DrawScreen(const Slot& slot, std::string_view bytes, Fonts& fonts,
+                 std::vector<std::string>& problems) {
+  if (slot.rendering == Rendering::kRip) return DrawRipScreen(slot, bytes, fonts, problems);
+  TextPicture picture = DrawTextScreen(bytes, slot.dos_name, problems);
+  return {std::move(picture.png), picture.width, picture.height};
 }
 
 // A SAUCE record's fields that are not empty, for standard output: title "...", author
@@ -205,6 +205,204 @@ class Progress {
   size_t done_ = 0;
 };
 
+// A line on standard error, after the program's name.
+void Say(const Streams& streams, const std::string& text) {
+  streams.err << kProgram << ": " << text << "\n";
+}
+
+// Where the preview reads and writes.
+struct Places {
+  bool bbs_mode = false;     // a BBS directory, else the files named
+  std::string out_dir;       // the output directory as given
+  std::string out_absolute;  // the same, absolute where it can be made so
+  std::string working;       // where the paths are read from
+};
+
+// A single directory is a BBS directory; anything else is a list of files (what cannot be
+// looked up is said when it is not found as a file).
+bool IsDirectory(const std::string& name) {
+  try {
+    return InspectHostPath(name).kind == HostKind::kFolder;
+  } catch (const RunFailure&) {
+    return false;
+  }
+}
+
+Places FindPlaces(const Options& options, const Streams& streams) {
+  Places places;
+  places.bbs_mode =
+      options.names.empty() || (options.names.size() == 1 && IsDirectory(options.names[0]));
+  if (!places.bbs_mode) {
+    for (const std::string& name : options.names) {
+      if (IsDirectory(name)) {
+        Fail(FailureKind::kOther, name + " is a directory: give a BBS directory alone, or files");
+      }
+    }
+  }
+  const std::string bbs_dir = places.bbs_mode && !options.names.empty() ? options.names[0] : ".";
+  places.out_dir = options.out_dir ? *options.out_dir : HostPathIn(bbs_dir, "preview");
+  places.out_absolute = places.out_dir;
+  places.working = places.bbs_mode ? bbs_dir : std::string(".");
+  try {
+    places.out_absolute = AbsoluteHostPath(places.out_dir);
+    // From an absolute directory every path the file system gives back is absolute too.
+    places.working = AbsoluteHostPath(places.working);
+  } catch (const RunFailure& failure) {
+    Say(streams, std::string(failure.what()) + "; the paths are used as given");
+  }
+  return places;
+}
+
+// The BBS's Quorvane.cfg; one that cannot be read is a RunFailure that says what to do.
+BulletinConfig ReadBbsConfig(FileSystem& files, const Places& places) {
+  try {
+    return ReadBulletinConfig(files);
+  } catch (const RunFailure& failure) {
+    if (failure.kind() == FailureKind::kMissingFile) {
+      Fail(FailureKind::kOther,
+           "no Quorvane.cfg in " + places.working + ": give the BBS's working directory");
+    }
+    Fail(FailureKind::kOther, "Quorvane.cfg in " + places.working + " cannot be read (" +
+                                  failure.what() + "); it needs 21 lines");
+  }
+}
+
+void MakeOutputFolder(const Places& places) {
+  try {
+    MakeHostFolders(places.out_absolute);
+  } catch (const RunFailure& failure) {
+    Fail(FailureKind::kOther,
+         "cannot make the output directory " + places.out_dir + ": " + failure.what());
+  }
+}
+
+// Settles every picture's name before any is drawn; returns how many there are.
+size_t NamePictures(Catalogue& catalogue) {
+  std::set<std::string> taken;
+  size_t total = 0;
+  for (Section& section : catalogue.sections) {
+    for (Slot& slot : section.slots) {
+      if (slot.state != SlotState::kDraw && slot.state != SlotState::kStale) continue;
+      std::string suffix = slot.part ? ".notice-" + std::to_string(slot.notice) : "";
+      slot.picture = PictureName(slot.host_path, suffix, taken);
+      ++total;
+    }
+  }
+  return total;
+}
+
+// The drawing of every picture of a catalogue, and what it found.
+struct Drawing {
+  FileSystem& files;
+  const Places& places;
+  const Streams& streams;
+  Progress progress;
+  Fonts fonts;
+  SlotSauces sauces;
+  size_t made = 0;
+  bool failed = false;
+};
+
+// The bytes a slot draws: a notice's part of its file, or the file read whole; the file's
+// SAUCE record is kept for the caption (and, for files named, printed).
+std::string_view SlotBytes(Drawing& drawing, Slot& slot, std::string& whole) {
+  if (slot.part && slot.file_bytes) {
+    return std::string_view(*slot.file_bytes).substr(slot.begin, slot.end - slot.begin);
+  }
+  whole = ReadScreenFile(drawing.files, slot.host_path, slot.dos_name, false, slot.problems);
+  if (slot.part) return whole;
+  // A notice is a part of its file: the file's record, if any, is not its own.
+  ArtFile art = ReadArtFile(whole);
+  if (!art.problem.empty()) slot.problems.push_back(slot.dos_name + ": " + art.problem);
+  if (art.sauce) {
+    std::string line = SauceLine(*art.sauce);
+    if (!drawing.places.bbs_mode && !line.empty()) {
+      drawing.progress.Break();
+      drawing.streams.out << slot.dos_name << ": " << line << "\n";
+    }
+    drawing.sauces.emplace(&slot, std::move(*art.sauce));
+  }
+  return whole;
+}
+
+// Reads, draws and writes one slot's picture. A failure on the way is the slot's: its line
+// goes with the slot's problems, and the other pictures are still drawn.
+void MakePicture(Drawing& drawing, Slot& slot) {
+  try {
+    std::string whole;
+    const std::string_view bytes = SlotBytes(drawing, slot, whole);
+    Drawn drawn = DrawScreen(slot, bytes, drawing.fonts, slot.problems);
+    slot.width = drawn.width;
+    slot.height = drawn.height;
+    WriteWholeFile(drawing.files, HostPathIn(drawing.places.out_absolute, slot.picture), drawn.png);
+    slot.made = true;
+    ++drawing.made;
+  } catch (const RunFailure& failure) {
+    slot.problems.push_back(failure.what());
+  }
+}
+
+// Draws every named slot, saying each one's problems as it goes.
+void DrawPictures(Drawing& drawing, Catalogue& catalogue) {
+  for (Section& section : catalogue.sections) {
+    for (Slot& slot : section.slots) {
+      if (slot.picture.empty()) continue;
+      drawing.progress.Step(slot);
+      MakePicture(drawing, slot);
+      if (!slot.made) drawing.failed = true;
+      if (const std::vector<std::string> fonts = drawing.fonts.NewProblems(); !fonts.empty()) {
+        drawing.progress.Break();
+        for (const std::string& problem : fonts) Say(drawing.streams, problem);
+        catalogue.problems.insert(catalogue.problems.end(), fonts.begin(), fonts.end());
+        drawing.failed = true;
+      }
+      if (!slot.problems.empty()) drawing.progress.Break();
+      for (const std::string& problem : slot.problems) Say(drawing.streams, problem);
+    }
+  }
+  drawing.progress.Break();
+}
+
+// The whole preview; a failure that leaves nothing to be done comes out as a RunFailure.
+int Preview(const std::vector<std::string>& arguments, const Streams& streams) {
+  const Options options = ParseArguments(arguments);
+  if (options.help) {
+    streams.out << HelpText();
+    return 0;
+  }
+  const Places places = FindPlaces(options, streams);
+  FileSystem files(places.working);
+  Catalogue catalogue;
+  std::string source;
+  if (places.bbs_mode) {
+    const BulletinConfig config = ReadBbsConfig(files, places);
+    CatalogueOptions catalogue_options;
+    catalogue_options.all_notices = options.all_notices;
+    catalogue_options.out_dir = places.out_absolute;
+    catalogue = FindBbsScreens(files, config, catalogue_options);
+    source = "the BBS in " + places.working;
+  } else {
+    catalogue = FindNamedFiles(files, options.names);
+    source = "the files named";
+  }
+  MakeOutputFolder(places);
+  for (const std::string& problem : catalogue.problems) Say(streams, problem);
+
+  const size_t total = NamePictures(catalogue);
+  Drawing drawing{files, places, streams, Progress(streams, total, options.quiet),
+                  {},    {},     0,       catalogue.failed};
+  DrawPictures(drawing, catalogue);
+
+  const std::string page =
+      GalleryHtml(catalogue, source, TimeText(SystemClock().Now()), drawing.sauces);
+  const std::string index = HostPathIn(places.out_absolute, "index.html");
+  WriteWholeFile(files, index, page);
+  streams.out << "Gallery: " << index << " (" << drawing.made
+              << (drawing.made == 1 ? " picture" : " pictures")
+              << (drawing.failed ? ", with problems" : "") << ")\n";
+  return drawing.failed ? 1 : 0;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -250,165 +448,12 @@ could be done (a wrong argument, no readable Quorvane.cfg, no output directory).
 }
 
 int RunPreview(const std::vector<std::string>& arguments, const Streams& streams) {
-  auto say = [&](const std::string& text) { streams.err << kProgram << ": " << text << "\n"; };
-  Options options;
-  std::string error;
-  if (!ParseArguments(arguments, options, error)) {
-    say(error + " (see " + std::string(kProgram) + " --help)");
-    return 2;
-  }
-  if (options.help) {
-    streams.out << HelpText();
-    return 0;
-  }
-
-  // A single directory is a BBS directory; anything else is a list of files (what cannot
-  // be looked up is said when it is not found as a file).
-  auto is_directory = [](const std::string& name) {
-    try {
-      return InspectHostPath(name).kind == HostKind::kFolder;
-    } catch (const RunFailure&) {
-      return false;
-    }
-  };
-  bool bbs_mode =
-      options.names.empty() || (options.names.size() == 1 && is_directory(options.names[0]));
-  if (!bbs_mode) {
-    for (const std::string& name : options.names) {
-      if (is_directory(name)) {
-        say(name + " is a directory: give a BBS directory alone, or files");
-        return 2;
-      }
-    }
-  }
-  std::string bbs_dir = bbs_mode && !options.names.empty() ? options.names[0] : ".";
-  std::string out_dir = options.out_dir ? *options.out_dir : HostPathIn(bbs_dir, "preview");
-  std::string out_absolute = out_dir;
-  std::string working = bbs_mode ? bbs_dir : std::string(".");
   try {
-    out_absolute = AbsoluteHostPath(out_dir);
-    // From an absolute directory every path the file system gives back is absolute too.
-    working = AbsoluteHostPath(working);
+    return Preview(arguments, streams);
   } catch (const RunFailure& failure) {
-    say(std::string(failure.what()) + "; the paths are used as given");
-  }
-  FileSystem files(working);
-  Catalogue catalogue;
-  std::string source;
-  if (bbs_mode) {
-    BulletinConfig config;
-    try {
-      config = ReadBulletinConfig(files);
-    } catch (const RunFailure& failure) {
-      if (failure.kind() == FailureKind::kMissingFile) {
-        say("no Quorvane.cfg in " + working + ": give the BBS's working directory");
-      } else {
-        say("Quorvane.cfg in " + working + " cannot be read (" + failure.what() +
-            "); it needs 21 lines");
-      }
-      return 2;
-    }
-    CatalogueOptions catalogue_options;
-    catalogue_options.all_notices = options.all_notices;
-    catalogue_options.out_dir = out_absolute;
-    catalogue = FindBbsScreens(files, config, catalogue_options);
-    source = "the BBS in " + working;
-  } else {
-    catalogue = FindNamedFiles(files, options.names);
-    source = "the files named";
-  }
-
-  try {
-    MakeHostFolders(out_absolute);
-  } catch (const RunFailure& failure) {
-    say("cannot make the output directory " + out_dir + ": " + failure.what());
+    Say(streams, failure.what());
     return 2;
   }
-
-  for (const std::string& problem : catalogue.problems) say(problem);
-  bool failed = catalogue.failed;
-
-  // Names first, so that every picture's name is settled before any is drawn.
-  std::set<std::string> taken;
-  size_t total = 0;
-  for (Section& section : catalogue.sections) {
-    for (Slot& slot : section.slots) {
-      if (slot.state != SlotState::kDraw && slot.state != SlotState::kStale) continue;
-      std::string suffix = slot.part ? ".notice-" + std::to_string(slot.notice) : "";
-      slot.picture = PictureName(slot.host_path, suffix, taken);
-      ++total;
-    }
-  }
-
-  Fonts fonts;
-  SlotSauces sauces;
-  std::vector<std::string> font_problems;
-  bool fonts_said = false;
-  Progress progress(streams, total, options.quiet);
-  size_t made = 0;
-  for (Section& section : catalogue.sections) {
-    for (Slot& slot : section.slots) {
-      if (slot.picture.empty()) continue;
-      progress.Step(slot);
-      std::string_view bytes;
-      std::string whole;
-      bool readable = true;
-      if (slot.part && slot.file_bytes) {
-        bytes = std::string_view(*slot.file_bytes).substr(slot.begin, slot.end - slot.begin);
-      } else {
-        readable =
-            ReadScreenFile(files, slot.host_path, slot.dos_name, false, whole, slot.problems);
-        bytes = whole;
-      }
-      if (readable && !slot.part) {
-        // A notice is a part of its file: the file's record, if any, is not its own.
-        ArtFile art = ReadArtFile(bytes);
-        if (!art.problem.empty()) slot.problems.push_back(slot.dos_name + ": " + art.problem);
-        if (art.sauce) {
-          std::string line = SauceLine(*art.sauce);
-          if (!bbs_mode && !line.empty()) {
-            progress.Break();
-            streams.out << slot.dos_name << ": " << line << "\n";
-          }
-          sauces.emplace(&slot, std::move(*art.sauce));
-        }
-      }
-      std::string picture_bytes;
-      if (readable && DrawSlot(slot, bytes, fonts, font_problems, picture_bytes, slot.width,
-                               slot.height, slot.problems)) {
-        std::string write_error;
-        if (WriteWholeFile(files, HostPathIn(out_absolute, slot.picture), picture_bytes,
-                           write_error)) {
-          slot.made = true;
-          ++made;
-        } else {
-          slot.problems.push_back(write_error);
-        }
-      }
-      if (!slot.made) failed = true;
-      if (!font_problems.empty() && !fonts_said) {
-        progress.Break();
-        for (const std::string& problem : font_problems) say(problem);
-        catalogue.problems.insert(catalogue.problems.end(), font_problems.begin(),
-                                  font_problems.end());
-        fonts_said = true;
-        failed = true;
-      }
-      if (!slot.problems.empty()) progress.Break();
-      for (const std::string& problem : slot.problems) say(problem);
-    }
-  }
-  progress.Break();
-
-  std::string page = GalleryHtml(catalogue, source, TimeText(SystemClock().Now()), sauces);
-  std::string index = HostPathIn(out_absolute, "index.html");
-  if (!WriteWholeFile(files, index, page, error)) {
-    say(error);
-    return 2;
-  }
-  streams.out << "Gallery: " << index << " (" << made << (made == 1 ? " picture" : " pictures")
-              << (failed ? ", with problems" : "") << ")\n";
-  return failed ? 1 : 0;
 }
 
 }  // namespace quorvane::preview

@@ -44,6 +44,8 @@ void AppendSauce(std::string& page, const Sauce& sauce) {
   if (!line.empty()) page += "<br><span class=\"sauce\">" + line + "</span>";
 }
 
+// One slot: its picture (or why there is none) and its caption, which names the file once,
+// as the configuration or the command line names it.
 void AppendSlot(std::string& page, const Slot& slot, const SlotSauces& sauces) {
   page += "<figure class=\"";
   page += StateClass(slot.state);
@@ -55,7 +57,7 @@ void AppendSlot(std::string& page, const Slot& slot, const SlotSauces& sauces) {
     std::string link = LinkTo(slot.picture);
     page += "<a href=\"" + link + "\"><img src=\"" + link + "\" width=\"" +
             std::to_string(slot.width) + "\" height=\"" + std::to_string(slot.height) +
-            "\" alt=\"" + HtmlText(slot.dos_name) + "\"></a>\n";
+            "\" alt=\"" + HtmlText(slot.label) + "\"></a>\n";
   } else {
     page +=
         "<div class=\"blank\">" +
@@ -77,7 +79,6 @@ void AppendSlot(std::string& page, const Slot& slot, const SlotSauces& sauces) {
     }
     auto sauce = sauces.find(&slot);
     if (sauce != sauces.end()) AppendSauce(page, sauce->second);
-    page += "<br><span class=\"host\">" + HtmlText(slot.host_path) + "</span>";
   }
   if (!slot.note.empty()) page += "<br><span class=\"mark\">" + HtmlText(slot.note) + "</span>";
   if (!slot.problems.empty()) {

@@ -110,5 +110,56 @@ TEST(GalleryHtmlTest, ASauceRecordIsShownUnderItsOwnPictureAsText) {
   EXPECT_EQ(b_caption.find("group"), std::string::npos) << b_caption;
 }
 
+TEST(GalleryHtmlTest, AFigureNamesItsFileOnceAsItIsConfigured) {
+  // A drawn screen, a notice (a part of its file) and a screen without a picture: each
+  // figure names its file once, the way the configuration names it, and never its path on
+  // the disk.
+  Catalogue catalogue;
+  Section section;
+  section.heading = "Last ten callers";
+  Slot drawn;
+  drawn.label = "ANSI";
+  drawn.dos_name = "SCREENS\\LASTTEN.ans";
+  drawn.host_path = "/srv/bbs/screens/lastten.ANS";
+  drawn.file_size = 1652;
+  drawn.file_time = "2026-12-22 07:00:00";
+  drawn.picture = "lastten.ANS.png";
+  drawn.made = true;
+  drawn.width = 640;
+  drawn.height = 320;
+  section.slots.push_back(drawn);
+  Slot notice = drawn;
+  notice.label = "ANSI notice 2 of 2 (newest)";
+  notice.dos_name = "SCREENS\\SYSOPNTE.ans";
+  notice.host_path = "/srv/bbs/screens/SYSOPNTE.ans";
+  notice.picture = "SYSOPNTE.ans.notice-2.png";
+  notice.part = true;
+  notice.begin = 10;
+  notice.end = 20;
+  section.slots.push_back(notice);
+  Slot unwritten;
+  unwritten.label = "RIPscrip";
+  unwritten.dos_name = "SCREENS\\LASTTEN.rip";
+  unwritten.state = SlotState::kNotWritten;
+  unwritten.note = "not written yet: the next call writes it";
+  section.slots.push_back(unwritten);
+  catalogue.sections.push_back(section);
+
+  const std::string page = GalleryHtml(catalogue, "the BBS in /srv/bbs", "2026-12-22 07:00:01");
+  EXPECT_EQ(page.find("/srv/bbs/screens"), std::string::npos) << page;
+  for (const Slot& slot : catalogue.sections[0].slots) {
+    SCOPED_TRACE(slot.dos_name);
+    const size_t at = page.find("<b>" + slot.label + "</b>");
+    ASSERT_NE(at, std::string::npos) << page;
+    const size_t from = page.rfind("<figure", at);
+    const std::string figure = page.substr(from, page.find("</figure>", at) - from);
+    const std::string name = HtmlText(slot.dos_name);
+    const size_t first = figure.find(name);
+    ASSERT_NE(first, std::string::npos) << figure;
+    EXPECT_EQ(figure.find(name, first + 1), std::string::npos) << figure;
+    EXPECT_NE(figure.find("<code>" + name + "</code>"), std::string::npos) << figure;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::preview

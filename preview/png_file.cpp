@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include "platform/failure.h"
+
 namespace quorvane::preview {
 
-std::string EncodePng(const IndexedPicture& picture, std::string& error) {
+std::string EncodePng(const IndexedPicture& picture) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
@@ -19,56 +21,51 @@ std::string EncodePng(const IndexedPicture& picture, std::string& error) {
   }
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
-    error = "picture of no pixels";
-    return {};
+    Fail(FailureKind::kOther, "picture of no pixels");
   }
   // The first call gives the size, the second writes.
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), picture.width,
                                  colormap.data())) {
-    error = image.message;
-    return {};
+    Fail(FailureKind::kOther, image.message);
   }
   std::string bytes(size, '\0');
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(),
                                  picture.width, colormap.data())) {
-    error = image.message;
-    return {};
+    Fail(FailureKind::kOther, image.message);
   }
   bytes.resize(size);
   return bytes;
 }
 
-bool PngSize(std::string_view bytes, int& width, int& height, std::string& error) {
+PngSize SizeOfPng(std::string_view bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    error = image.message;
-    return false;
+    Fail(FailureKind::kOther, image.message);
   }
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
+  const PngSize size{static_cast<int>(image.width), static_cast<int>(image.height)};
   png_image_free(&image);
-  return true;
+  return size;
 }
 
-bool DecodePng(std::string_view bytes, RgbPicture& picture, std::string& error) {
+RgbPicture DecodePng(std::string_view bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    error = image.message;
-    return false;
+    Fail(FailureKind::kOther, image.message);
   }
   image.format = PNG_FORMAT_RGB;
+  RgbPicture picture;
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
   picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
   if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-    error = image.message;
+    const std::string message = image.message;
     png_image_free(&image);
-    return false;
+    Fail(FailureKind::kOther, message);
   }
-  return true;
+  return picture;
 }
 
 }  // namespace quorvane::preview

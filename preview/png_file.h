@@ -1,4 +1,5 @@
-// PNG pictures in memory, through libpng: palette pictures written, any PNG read back.
+// PNG pictures in memory, through libpng: palette pictures written, any PNG read back. A
+// failure of libpng is thrown as a RunFailure that carries libpng's message.
 #pragma once
 
 #include <array>
@@ -17,8 +18,8 @@ struct IndexedPicture {
   std::array<std::uint32_t, 16> palette{};  // 0xRRGGBB of each index
 };
 
-// The PNG file of `picture`; empty with `error` set when libpng fails.
-std::string EncodePng(const IndexedPicture& picture, std::string& error);
+// The PNG file of `picture`.
+std::string EncodePng(const IndexedPicture& picture);
 
 // A PNG read back as 8-bit RGB.
 struct RgbPicture {
@@ -31,10 +32,14 @@ struct RgbPicture {
   }
 };
 
-// The width and height in a PNG file's header; false with `error` set when it is none.
-bool PngSize(std::string_view bytes, int& width, int& height, std::string& error);
+// The width and height in a PNG file's header.
+struct PngSize {
+  int width = 0;
+  int height = 0;
+};
+PngSize SizeOfPng(std::string_view bytes);
 
-// Decodes a PNG file's bytes; false with `error` set when they are not a PNG libpng reads.
-bool DecodePng(std::string_view bytes, RgbPicture& picture, std::string& error);
+// Decodes a PNG file's bytes.
+RgbPicture DecodePng(std::string_view bytes);
 
 }  // namespace quorvane::preview

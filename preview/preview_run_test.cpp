@@ -156,9 +156,7 @@ TEST_F(ExampleDayTest, EveryScreenOfTheDayIsAPictureOfItsSizeAndNotBlank) {
     SCOPED_TRACE(expected.picture);
     fs::path path = fs::path(out_) / expected.picture;
     ASSERT_TRUE(fs::exists(path));
-    RgbPicture picture;
-    std::string error;
-    ASSERT_TRUE(DecodePng(ReadAll(path), picture, error)) << error;
+    const RgbPicture picture = DecodePng(ReadAll(path));
     EXPECT_EQ(picture.width, 640);
     if (expected.height != 0) {
       EXPECT_EQ(picture.height, expected.height);
@@ -292,9 +290,7 @@ TEST(NamedFilesTest, EachFileIsOnePictureNamedAfterIt) {
   for (const char* picture : {"out/Welcome.rip.png", "out/Welcome.asc.png", "out/index.html"}) {
     EXPECT_TRUE(dir.Exists(picture)) << picture;
   }
-  RgbPicture rip;
-  std::string error;
-  ASSERT_TRUE(DecodePng(dir.Read("out/Welcome.rip.png"), rip, error));
+  const RgbPicture rip = DecodePng(dir.Read("out/Welcome.rip.png"));
   EXPECT_EQ(rip.width, 640);
   EXPECT_EQ(rip.height, 350);
 }
@@ -485,6 +481,35 @@ TEST(BrokenScreenTest, EmptyAndUnreadableScreensAreSaidAndTheOthersAreStillDrawn
   EXPECT_NE(outcome.out.find(", with problems)"), std::string::npos) << outcome.out;
 }
 
+TEST(UnwritableOutputTest, APictureThatCannotBeWrittenIsSaidAndTheOthersAreStillMade) {
+  // A folder stands where the first picture would go: that picture is said, with its
+  // status, and the second picture and the gallery are still made.
+  BbsDir dir;
+  dir.Write("A.ans", Bytes("{ESC}[1;33mA{0D}{0A}"));
+  dir.Write("B.ans", Bytes("{ESC}[1;32mB{0D}{0A}"));
+  dir.MakeDir("out/A.ans.png");
+  Outcome outcome = Preview({dir.Path("A.ans"), dir.Path("B.ans"), "-o", dir.Path("out"), "-q"});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("quorvane-preview: "), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("A.ans.png"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("B.ans"), std::string::npos) << outcome.err;
+  EXPECT_EQ(DecodePng(dir.Read("out/B.ans.png")).width, 640);
+  EXPECT_NE(outcome.out.find("(1 picture, with problems)"), std::string::npos) << outcome.out;
+  const std::string page = dir.Read("out/index.html");
+  EXPECT_NE(page.find("src=\"./B.ans.png\""), std::string::npos) << page;
+  EXPECT_EQ(page.find("src=\"./A.ans.png\""), std::string::npos) << page;
+
+  // A folder where the gallery page would go: nothing is left to do, status 2.
+  BbsDir other;
+  other.Write("A.ans", Bytes("{ESC}[1;33mA{0D}{0A}"));
+  other.MakeDir("out/index.html");
+  Outcome stopped = Preview({other.Path("A.ans"), "-o", other.Path("out"), "-q"});
+  EXPECT_EQ(stopped.status, 2) << stopped.err;
+  EXPECT_EQ(stopped.err.rfind("quorvane-preview: ", 0), 0u) << stopped.err;
+  EXPECT_NE(stopped.err.find("index.html"), std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.out, "");
+}
+
 TEST(OddNameTest, AScreenWhoseNameHoldsABackslashIsReadAsTheFileItIs) {
   // On POSIX "\" is a byte of a name: TEMPLATE/odd\name.ans is one file in the templates'
   // folder, listed there and then read by its own name, not looked for in a folder "odd".
@@ -499,10 +524,7 @@ TEST(OddNameTest, AScreenWhoseNameHoldsABackslashIsReadAsTheFileItIs) {
   ASSERT_NE(figure, std::string::npos) << page;
   std::string caption = page.substr(figure, page.find("</figure>", figure) - figure);
   EXPECT_NE(caption.find("<code>TEMPLATE\\odd\\name.ans</code>"), std::string::npos) << caption;
-  EXPECT_NE(caption.find(dir.Path("TEMPLATE/odd\\name.ans")), std::string::npos) << caption;
-  RgbPicture picture;
-  std::string error;
-  ASSERT_TRUE(DecodePng(dir.Read("preview/odd_name.ans.png"), picture, error)) << error;
+  const RgbPicture picture = DecodePng(dir.Read("preview/odd_name.ans.png"));
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 16);
 }

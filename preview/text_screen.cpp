@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/failure.h"
 #include "png_file.h"
 #include "sauce.h"
 
@@ -106,36 +107,31 @@ size_t DrawableLength(std::string_view bytes, int max_rows) {
   return bytes.size();
 }
 
-bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& picture,
-                    std::vector<std::string>& problems) {
-  std::string prefix(name);
-  if (bytes.empty()) {
-    problems.push_back(prefix + ": empty file, nothing to draw");
-    return false;
-  }
+TextPicture DrawTextScreen(std::string_view bytes, std::string_view name,
+                           std::vector<std::string>& problems) {
+  const std::string prefix(name);
+  const auto fail = [&](const std::string& why) { Fail(FailureKind::kOther, prefix + ": " + why); };
+  if (bytes.empty()) fail("empty file, nothing to draw");
   // libansilove stops at a Ctrl-Z itself, but not inside a control sequence: it is handed
   // the content alone.
   bytes = ArtContent(bytes);
-  if (bytes.empty()) {
-    problems.push_back(prefix + ": " + std::string(kNothingBeforeCtrlZ));
-    return false;
-  }
-  size_t length = DrawableLength(bytes);
+  if (bytes.empty()) fail(std::string(kNothingBeforeCtrlZ));
+  const size_t length = DrawableLength(bytes);
   if (length < bytes.size()) {
-    size_t left = bytes.size() - length;
-    problems.push_back(prefix + ": drawn down to screen row " + std::to_string(kMaxTextRows) +
-                       "; " +
-                       (left == 1 ? std::string("its last byte is")
-                                  : "its last " + std::to_string(left) + " bytes are") +
-                       " not drawn, they go further down");
+    const size_t left = bytes.size() - length;
+    const std::string cut = "drawn down to screen row " + std::to_string(kMaxTextRows) + "; " +
+                            (left == 1 ? std::string("its last byte is")
+                                       : "its last " + std::to_string(left) + " bytes are") +
+                            " not drawn, they go further down";
+    // Nothing left to draw: the cut is why there is no picture.
+    if (length == 0) fail(cut);
+    problems.push_back(prefix + ": " + cut);
   }
-  if (length == 0) return false;
 
   ansilove_ctx ctx;
   ansilove_options options;
   if (ansilove_init(&ctx, &options) != 0) {
-    problems.push_back(prefix + ": libansilove could not start: " + ansilove_error(&ctx));
-    return false;
+    fail(std::string("libansilove could not start: ") + ansilove_error(&ctx));
   }
   options.columns = kColumns;
   options.font = ANSILOVE_FONT_CP437;
@@ -144,26 +140,29 @@ bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& 
   ctx.buffer = buffer.data();
   ctx.length = buffer.size();
   ctx.maplen = 0;
-  bool made = false;
+  std::string why;
+  TextPicture picture;
   if (ansilove_ansi(&ctx, &options) != 0) {
-    problems.push_back(prefix + ": libansilove could not draw it: " + ansilove_error(&ctx));
+    why = std::string("libansilove could not draw it: ") + ansilove_error(&ctx);
   } else if (ctx.png.buffer == nullptr || ctx.png.length <= 0) {
-    problems.push_back(prefix + ": libansilove made no picture");
+    why = "libansilove made no picture";
   } else {
     picture.png.assign(reinterpret_cast<const char*>(ctx.png.buffer),
                        static_cast<size_t>(ctx.png.length));
-    std::string error;
-    if (PngSize(picture.png, picture.width, picture.height, error)) {
-      made = true;
-    } else {
-      problems.push_back(prefix + ": libansilove's picture cannot be read: " + error);
-    }
   }
   // The buffer is ours: the context must not unmap it.
   ctx.buffer = nullptr;
   ctx.maplen = 0;
   ansilove_clean(&ctx);
-  return made;
+  if (!why.empty()) fail(why);
+  try {
+    const PngSize size = SizeOfPng(picture.png);
+    picture.width = size.width;
+    picture.height = size.height;
+  } catch (const RunFailure& failure) {
+    fail(std::string("libansilove's picture cannot be read: ") + failure.what());
+  }
+  return picture;
 }
 
 }  // namespace quorvane::preview

@@ -25,10 +25,10 @@ struct TextPicture {
   int height = 0;
 };
 
-// Draws `bytes` (the file `name`) up to its first Ctrl-Z, where a terminal stops. Returns
-// false when no picture could be made; every part left undrawn, and the reason for a
-// missing picture, is added to `problems` as a line starting with `name`.
-bool DrawTextScreen(std::string_view bytes, std::string_view name, TextPicture& picture,
-                    std::vector<std::string>& problems);
+// Draws `bytes` (the file `name`) up to its first Ctrl-Z, where a terminal stops. Every part
+// left undrawn is added to `problems` as a line starting with `name`; when no picture can be
+// made, a RunFailure says why in such a line.
+TextPicture DrawTextScreen(std::string_view bytes, std::string_view name,
+                           std::vector<std::string>& problems);
 
 }  // namespace quorvane::preview

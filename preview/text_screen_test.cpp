@@ -4,8 +4,10 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "png_file.h"
 #include "tests/support/byte_notation.h"
 
@@ -61,12 +63,21 @@ std::vector<std::uint32_t> CellColours(const RgbPicture& picture, int row, int c
   return colours;
 }
 
+// The failure of a screen that gives no picture: its one line.
+std::string NoPicture(std::string_view bytes, std::string_view name,
+                      std::vector<std::string>& problems) {
+  try {
+    DrawTextScreen(bytes, name, problems);
+  } catch (const RunFailure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << name << " gave a picture";
+  return {};
+}
+
 RgbPicture Draw(const std::string& bytes, std::vector<std::string>& problems) {
-  TextPicture text;
-  EXPECT_TRUE(DrawTextScreen(bytes, "test.ans", text, problems));
-  RgbPicture picture;
-  std::string error;
-  EXPECT_TRUE(DecodePng(text.png, picture, error)) << error;
+  const TextPicture text = DrawTextScreen(bytes, "test.ans", problems);
+  const RgbPicture picture = DecodePng(text.png);
   EXPECT_EQ(picture.width, text.width);
   EXPECT_EQ(picture.height, text.height);
   return picture;
@@ -107,10 +118,8 @@ TEST(DrawTextScreenTest, ALineLongerThanEightyColumnsWrapsAsOnATerminal) {
 TEST(DrawTextScreenTest, BrokenFilesDrawWhatTheyCanAndSayWhatNot) {
   {
     std::vector<std::string> problems;
-    TextPicture text;
-    EXPECT_FALSE(DrawTextScreen("", "empty.ans", text, problems));
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], "empty.ans: empty file, nothing to draw");
+    EXPECT_EQ(NoPicture("", "empty.ans", problems), "empty.ans: empty file, nothing to draw");
+    EXPECT_TRUE(problems.empty());
   }
   {
     // A cursor sent to a far row: the rest is left out, and said so.
@@ -158,19 +167,16 @@ TEST(DrawTextScreenTest, TheScreenEndsAtItsFirstCtrlZ) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> cut_problems, whole_problems;
-    TextPicture cut, whole;
-    ASSERT_TRUE(DrawTextScreen(c.content, "art.ans", cut, cut_problems));
-    ASSERT_TRUE(DrawTextScreen(c.content + c.after, "art.ans", whole, whole_problems));
+    const TextPicture cut = DrawTextScreen(c.content, "art.ans", cut_problems);
+    const TextPicture whole = DrawTextScreen(c.content + c.after, "art.ans", whole_problems);
     EXPECT_TRUE(whole.png == cut.png);
     EXPECT_EQ(whole.height, cut.height);
     EXPECT_EQ(whole_problems, cut_problems);
   }
   std::vector<std::string> problems;
-  TextPicture text;
-  EXPECT_FALSE(DrawTextScreen(Bytes("{1A}A{0D}{0A}"), "z.ans", text, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
+  EXPECT_EQ(NoPicture(Bytes("{1A}A{0D}{0A}"), "z.ans", problems),
             "z.ans: nothing to draw: the file starts with a Ctrl-Z (1Ah), where its content ends");
+  EXPECT_TRUE(problems.empty());
 }
 
 TEST(PngTest, APalettePictureReadsBackWithItsColours) {
@@ -181,11 +187,8 @@ TEST(PngTest, APalettePictureReadsBackWithItsColours) {
   picture.palette[0] = 0x000000;
   picture.palette[1] = 0x0000AA;
   picture.palette[15] = 0xFFFFFF;
-  std::string error;
-  std::string png = EncodePng(picture, error);
-  ASSERT_FALSE(png.empty()) << error;
-  RgbPicture back;
-  ASSERT_TRUE(DecodePng(png, back, error)) << error;
+  const std::string png = EncodePng(picture);
+  const RgbPicture back = DecodePng(png);
   ASSERT_EQ(back.width, 3);
   ASSERT_EQ(back.height, 2);
   EXPECT_EQ(back.At(0, 0), 0x000000u);
@@ -194,9 +197,12 @@ TEST(PngTest, APalettePictureReadsBackWithItsColours) {
   EXPECT_EQ(back.At(0, 1), 0xFFFFFFu);
   EXPECT_EQ(back.At(2, 1), 0x000000u);
 
-  EXPECT_FALSE(DecodePng("not a png", back, error));
+  EXPECT_THROW(DecodePng("not a png"), RunFailure);
+  EXPECT_THROW(SizeOfPng("not a png"), RunFailure);
+  EXPECT_EQ(SizeOfPng(png).width, 3);
+  EXPECT_EQ(SizeOfPng(png).height, 2);
   picture.pixels.pop_back();
-  EXPECT_TRUE(EncodePng(picture, error).empty());
+  EXPECT_THROW(EncodePng(picture), RunFailure);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rip_scene.h"
+#include "rip_text.h"
 
 namespace quorvane::preview::rip {
 namespace {
@@ -46,24 +47,23 @@ bool HasDescender(unsigned char c) {
 
 }  // namespace
 
-void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
+void Scene::SetButtonStyle(Command& c) {
   ButtonStyle s;
   int group = 0;
-  if (!Need(args, key, line,
-            {{2, &s.width},
-             {2, &s.height},
-             {2, &s.orient},
-             {4, &s.flags},
-             {2, &s.bevel},
-             {2, &s.label_colour},
-             {2, &s.shadow_colour},
-             {2, &s.bright},
-             {2, &s.dark},
-             {2, &s.surface},
-             {2, &group},
-             {2, &s.flags2},
-             {2, &s.underline_colour},
-             {2, &s.corner_colour}})) {
+  if (!Need(c, {{2, &s.width},
+                {2, &s.height},
+                {2, &s.orient},
+                {4, &s.flags},
+                {2, &s.bevel},
+                {2, &s.label_colour},
+                {2, &s.shadow_colour},
+                {2, &s.bright},
+                {2, &s.dark},
+                {2, &s.surface},
+                {2, &group},
+                {2, &s.flags2},
+                {2, &s.underline_colour},
+                {2, &s.corner_colour}})) {
     return;
   }
   for (int* colour : {&s.label_colour, &s.shadow_colour, &s.bright, &s.dark, &s.surface,
@@ -73,16 +73,15 @@ void Scene::SetButtonStyle(Args& args, const std::string& key, int line) {
   button_style_ = s;
 }
 
-void Scene::Button(Args& args, const std::string& key, int line) {
+void Scene::Button(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, hot_key = 0, flags = 0, reserved = 0;
-  if (!Need(args, key, line,
-            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &hot_key}, {1, &flags}})) {
     return;
   }
-  args.Num(1, reserved);
+  c.args.Num(1, reserved);
   if (!viewport_on_) return;
   // The text holds up to three blocks split by "<>": icon file, label, host command.
-  const std::string_view text = args.Rest();
+  const std::string_view text = c.args.Rest();
   const size_t first = text.find("<>");
   std::string_view label;
   if (first != std::string_view::npos) {
@@ -91,7 +90,7 @@ void Scene::Button(Args& args, const std::string& key, int line) {
   }
   ButtonStyle& style = button_style_;
   if (style.flags & kIconButton) {
-    Problem(key + " icon", line,
+    Problem(c.key + " icon", c.line,
             "the command |1U draws an icon button from an icon file kept on the caller's "
             "terminal; icon buttons are not drawn");
     return;
@@ -170,7 +169,8 @@ void Scene::ButtonLabel(std::string_view label, int hot_key, Rect base, Rect out
   FontStyle font = font_;
   font.vertical = false;
   const rip::FontMetrics metrics = rip::MetricsOf(font);
-  const int width = text_.Width(label, font);
+  TextPainter text(fonts_, canvas_);
+  const int width = text.Width(label, font);
   const int height =
       ((style.flags & kAdjustCentring) ? metrics.drop : metrics.base) - metrics.top + 1;
   const int indent = chisel ? 20 : 10;
@@ -197,21 +197,21 @@ void Scene::ButtonLabel(std::string_view label, int hot_key, Rect base, Rect out
       break;
   }
   if (style.flags & kDropShadow) {
-    text_.Draw(label, {x + 1, y + 1}, font, static_cast<std::uint8_t>(style.shadow_colour),
-               WriteOp::kCopy);
+    text.Draw(label, {x + 1, y + 1}, font, static_cast<std::uint8_t>(style.shadow_colour),
+              WriteOp::kCopy);
   }
-  text_.Draw(label, {x, y}, font, static_cast<std::uint8_t>(style.label_colour), WriteOp::kCopy);
+  text.Draw(label, {x, y}, font, static_cast<std::uint8_t>(style.label_colour), WriteOp::kCopy);
   const size_t hot = label.find(static_cast<char>(hot_key));
   if (hot_key == 0 || hot == std::string_view::npos) return;
-  const int hot_x = x + text_.Width(label.substr(0, hot), font);
+  const int hot_x = x + text.Width(label.substr(0, hot), font);
   const unsigned char hot_char = static_cast<unsigned char>(label[hot]);
   const auto underline = static_cast<std::uint8_t>(style.underline_colour);
   if (style.flags2 & kHighlightHotKey) {
-    text_.Draw(label.substr(hot, 1), {hot_x, y}, font, underline, WriteOp::kCopy);
+    text.Draw(label.substr(hot, 1), {hot_x, y}, font, underline, WriteOp::kCopy);
   }
   if (style.flags & kUnderlineHotKey) {
     const int under = y + (HasDescender(hot_char) ? metrics.drop : metrics.base) + 1;
-    HLine(hot_x, hot_x + text_.CharWidth(hot_char, font) - 1, under, underline);
+    HLine(hot_x, hot_x + text.CharWidth(hot_char, font) - 1, under, underline);
   }
 }
 

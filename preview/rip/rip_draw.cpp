@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rip_scene.h"
+#include "rip_text.h"
 
 namespace quorvane::preview {
 namespace rip {
@@ -53,13 +54,6 @@ void Scene::Run(std::string_view bytes) {
       at = RawLine(bytes, at);
     }
   }
-}
-
-RipPicture Scene::TakePicture() {
-  RipPicture picture;
-  picture.pixels = std::move(canvas_.pixels());
-  for (size_t i = 0; i < 16; ++i) picture.palette[i] = MasterColour(palette_[i]);
-  return picture;
 }
 
 // One line of commands, from the character after its "!" (or Ctrl-A, Ctrl-B) through its
@@ -125,243 +119,270 @@ size_t Scene::RawLine(std::string_view bytes, size_t at) {
   return at;
 }
 
-void Scene::Execute(std::string_view command, int line) {
+const Scene::CommandEntry* Scene::FindCommand(std::string_view level, char letter) {
+  // Every command a scene takes: its level ("" for the commands without one), its letter,
+  // and the member that carries it out, or why it is not drawn.
+  static constexpr CommandEntry kCommands[] = {
+      {"", 'w', &Scene::SetTextWindow},
+      {"", 'v', &Scene::SetViewport},
+      {"", '*', &Scene::ResetScene},
+      {"", 'e', &Scene::EraseWindow},
+      {"", 'E', &Scene::EraseViewport},
+      {"", 'g', &Scene::GotoXY},
+      {"", 'H', &Scene::Home},
+      {"", '>', &Scene::EraseEndOfLine},
+      {"", 'c', &Scene::SetColour},
+      {"", 'Q', &Scene::SetPalette},
+      {"", 'a', &Scene::SetOnePalette},
+      {"", 'W', &Scene::SetWriteMode},
+      {"", 'm', &Scene::Move},
+      {"", 'T', &Scene::Text},
+      {"", '@', &Scene::TextXY},
+      {"", 'Y', &Scene::SetFontStyle},
+      {"", 'X', &Scene::Pixel},
+      {"", 'L', &Scene::DrawLine},
+      {"", 'R', &Scene::Rectangle},
+      {"", 'B', &Scene::Bar},
+      {"", 'C', &Scene::Circle},
+      {"", 'O', &Scene::Arc},
+      {"", 'V', &Scene::Arc},
+      {"", 'A', &Scene::Arc},
+      {"", 'I', &Scene::Arc},
+      {"", 'i', &Scene::Arc},
+      {"", 'o', &Scene::FilledOval},
+      {"", 'Z', &Scene::Bezier},
+      {"", 'P', &Scene::Polygon},
+      {"", 'p', &Scene::Polygon},
+      {"", 'l', &Scene::Polygon},
+      {"", 'F', &Scene::FloodFill},
+      {"", '=', &Scene::SetLineStyle},
+      {"", 'S', &Scene::SetFillStyle},
+      {"", 's', &Scene::SetFillPattern},
+      // The end of a scene: a terminal now takes mouse clicks; the screen stays as it is
+      // and what follows draws on.
+      {"", '#', &Scene::Ignore},
+      {"1", 'M', &Scene::Ignore},     // a mouse field: nothing shows
+      {"1", 'K', &Scene::Ignore},     // the mouse fields are forgotten
+      {"1", 'W', &Scene::Ignore},     // the clipboard is written to the terminal's disk
+      {"1", 'D', &Scene::Ignore},     // a text variable is asked of the caller
+      {"1", '\x1b', &Scene::Ignore},  // a text variable is sent to the host
+      {"1", 'F', &Scene::Ignore},     // the host asks about a file
+      {"1", 'T', &Scene::BeginTextRegion},
+      {"1", 't', &Scene::RegionText},
+      {"1", 'E', &Scene::EndTextRegion},
+      {"1", 'C', &Scene::GetImage},
+      {"1", 'P', &Scene::PutImage},
+      {"1", 'G', &Scene::CopyRegion},
+      {"1", 'B', &Scene::SetButtonStyle},
+      {"1", 'U', &Scene::Button},
+      {"1", 'I', nullptr, "stamps an icon file kept on the caller's terminal; icons are not drawn"},
+      {"1", 'R', nullptr, "plays a scene file kept on the caller's terminal; it is not drawn"},
+      {"9", '\x1b', &Scene::Ignore},  // a file transfer starts
+  };
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.letter == letter && entry.level == level) return &entry;
+  }
+  return nullptr;
+}
+
+// One command, from its level digits (none, or up to nine starting with 1-9) and its letter.
+void Scene::Execute(std::string_view text, int line) {
   size_t k = 0;
   std::string level;
-  if (k < command.size() && command[k] >= '1' && command[k] <= '9') {
-    while (k < command.size() && command[k] >= '0' && command[k] <= '9' && level.size() < 9) {
-      level.push_back(command[k++]);
+  if (k < text.size() && text[k] >= '1' && text[k] <= '9') {
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9' && level.size() < 9) {
+      level.push_back(text[k++]);
     }
   }
-  if (k >= command.size()) {
+  if (k >= text.size()) {
     if (!level.empty()) {
       Problem("level " + level, line, "the command |" + level + " has no command letter");
     }
     return;
   }
-  const char type = command[k];
-  const std::string key =
-      level +
-      (type == '\x1b' ? std::string("<ESC>")
-       : (static_cast<unsigned char>(type) < 0x20 || static_cast<unsigned char>(type) >= 0x7F)
-           ? "<" + std::to_string(static_cast<unsigned char>(type)) + ">"
-           : std::string(1, type));
-  Args args(command.substr(k + 1));
-  const auto need = [&](std::initializer_list<std::pair<int, int*>> numbers) {
-    return Need(args, key, line, numbers);
-  };
-  int a = 0, b = 0, c = 0, d = 0;
-
-  if (level.empty()) {
-    switch (type) {
-      case 'w':
-        SetTextWindow(args, key, line);
-        return;
-      case 'v':
-        SetViewport(args, key, line);
-        return;
-      case '*':
-        Reset();
-        return;
-      case 'e': {
-        if (!window_.active) return;
-        const Rect r = TextWindowRect();
-        canvas_.clip = rip::kScreen;
-        canvas_.Bar(r, FillStyle{kFillPatterns[0], 0});
-        canvas_.clip = viewport_;
-        window_.column = window_.row = 0;
-        return;
-      }
-      case 'E':
-        if (!viewport_on_) return;
-        canvas_.Bar(viewport_, FillStyle{kFillPatterns[0], 0});
-        return;
-      case 'g':
-        if (!need({{2, &a}, {2, &b}}) || !window_.active) return;
-        window_.column = std::min(a, window_.x1 - window_.x0);
-        window_.row = std::min(b, window_.y1 - window_.y0);
-        return;
-      case 'H':
-        window_.column = window_.row = 0;
-        return;
-      case '>':
-        if (!window_.active) return;
-        EraseCells(window_.row, window_.column, window_.x1 - window_.x0, 0);
-        return;
-      case 'c':
-        if (need({{2, &a}})) colour_ = static_cast<std::uint8_t>(a & 15);
-        return;
-      case 'Q': {
-        std::array<int, 16> values{};
-        for (int& value : values) {
-          if (!need({{2, &value}})) return;
-        }
-        for (size_t i = 0; i < 16; ++i) palette_[i] = static_cast<std::uint8_t>(values[i] & 63);
-        return;
-      }
-      case 'a':
-        if (need({{2, &a}, {2, &b}})) {
-          palette_[static_cast<size_t>(a & 15)] = static_cast<std::uint8_t>(b & 63);
-        }
-        return;
-      case 'W':
-        if (need({{2, &a}})) write_op_ = a == 1 ? WriteOp::kXor : WriteOp::kCopy;
-        return;
-      case 'm':
-        if (need({{2, &a}, {2, &b}}) && viewport_on_) position_ = {a, b};
-        return;
-      case 'T':
-        if (viewport_on_) DrawText(args.Rest());
-        return;
-      case '@':
-        if (!need({{2, &a}, {2, &b}}) || !viewport_on_) return;
-        position_ = {a, b};
-        DrawText(args.Rest());
-        return;
-      case 'Y':
-        if (!need({{2, &a}, {2, &b}, {2, &c}})) return;
-        // A font beyond the ten is read as the bitmap font, a size beyond 1-10 as the
-        // nearer end.
-        font_.font = a <= 10 ? a : 0;
-        font_.vertical = b != 0;
-        font_.size = std::clamp(c, 1, 10);
-        return;
-      case 'X':
-        if (!need({{2, &a}, {2, &b}}) || !viewport_on_) return;
-        canvas_.Plot(Abs(a, b).x, Abs(a, b).y, colour_);
-        return;
-      case 'L':
-        if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        canvas_.Line(Abs(a, b), Abs(c, d), CurrentPen());
-        return;
-      case 'R': {
-        if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        const Rect r = AbsRect(a, b, c, d);
-        // Each pixel of the outline is drawn once, so that XOR leaves no holes at the corners.
-        const Pen pen = CurrentPen();
-        canvas_.Line({r.x0, r.y0}, {r.x1, r.y0}, pen);
-        if (r.y1 != r.y0) canvas_.Line({r.x0, r.y1}, {r.x1, r.y1}, pen);
-        if (r.y1 - r.y0 >= 2) {
-          canvas_.Line({r.x0, r.y0 + 1}, {r.x0, r.y1 - 1}, pen);
-          if (r.x1 != r.x0) canvas_.Line({r.x1, r.y0 + 1}, {r.x1, r.y1 - 1}, pen);
-        }
-        return;
-      }
-      case 'B':
-        if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        canvas_.Bar(AbsRect(a, b, c, d), fill_);
-        return;
-      case 'C':
-        if (!need({{2, &a}, {2, &b}, {2, &c}}) || !viewport_on_) return;
-        canvas_.EllipseArc(Abs(a, b), c, AspectRadius(c), Sweep{}, colour_, thick_);
-        return;
-      case 'O':
-      case 'V':
-      case 'A':
-      case 'I':
-      case 'i':
-        Arc(args, key, line, type);
-        return;
-      case 'o':
-        if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        canvas_.FillEllipse(Abs(a, b), c, d, Sweep{}, fill_);
-        canvas_.EllipseArc(Abs(a, b), c, d, Sweep{}, colour_, thick_);
-        return;
-      case 'Z':
-        Bezier(args, key, line);
-        return;
-      case 'P':
-      case 'p':
-      case 'l':
-        Polygon(args, key, line, type);
-        return;
-      case 'F':
-        if (!need({{2, &a}, {2, &b}, {2, &c}}) || !viewport_on_) return;
-        canvas_.FloodFill(Abs(a, b), static_cast<std::uint8_t>(c & 15), fill_);
-        return;
-      case '=':
-        if (!need({{2, &a}, {4, &b}, {2, &c}})) return;
-        // Styles beyond the five are read as solid; a thickness of 2 or more as 3 pixels.
-        line_pattern_ = a == 4  ? static_cast<std::uint16_t>(b & 0xFFFF)
-                        : a < 4 ? kLineStyles[static_cast<size_t>(a)]
-                                : 0xFFFF;
-        thick_ = c >= 2;
-        return;
-      case 'S':
-        if (!need({{2, &a}, {2, &b}})) return;
-        // Patterns beyond the twelve are read as solid.
-        fill_.rows = kFillPatterns[static_cast<size_t>(a < 12 ? a : 1)];
-        fill_.colour = static_cast<std::uint8_t>(b & 15);
-        return;
-      case 's': {
-        std::array<int, 9> values{};
-        for (int& value : values) {
-          if (!need({{2, &value}})) return;
-        }
-        for (size_t i = 0; i < 8; ++i) fill_.rows[i] = static_cast<std::uint8_t>(values[i] & 0xFF);
-        fill_.colour = static_cast<std::uint8_t>(values[8] & 15);
-        return;
-      }
-      case '#':
-        // The end of a scene: a terminal now takes mouse clicks; the screen stays as it is
-        // and what follows draws on.
-        return;
-      default:
-        break;
-    }
-  } else if (level == "1") {
-    switch (type) {
-      case 'M':     // a mouse field: nothing shows
-      case 'K':     // the mouse fields are forgotten
-      case 'W':     // the clipboard is written to the terminal's disk
-      case 'D':     // a text variable is asked of the caller
-      case '\x1b':  // a text variable is sent to the host
-      case 'F':     // the host asks about a file
-        return;
-      case 'T':
-        if (!need({{2, &a}, {2, &b}, {2, &c}, {2, &d}}) || !viewport_on_) return;
-        text_region_ = AbsRect(a, b, c, d);
-        region_y_ = text_region_->y0;
-        return;
-      case 't':
-        RegionText(args, key, line);
-        return;
-      case 'E':
-        text_region_.reset();
-        return;
-      case 'C':
-        GetImage(args, key, line);
-        return;
-      case 'P':
-        PutImage(args, key, line);
-        return;
-      case 'G':
-        CopyRegion(args, key, line);
-        return;
-      case 'B':
-        SetButtonStyle(args, key, line);
-        return;
-      case 'U':
-        Button(args, key, line);
-        return;
-      case 'I':
-        Problem(key, line,
-                "the command |1I stamps an icon file kept on the caller's terminal; icons are "
-                "not drawn");
-        return;
-      case 'R':
-        Problem(key, line,
-                "the command |1R plays a scene file kept on the caller's terminal; it is not "
-                "drawn");
-        return;
-      default:
-        break;
-    }
-  } else if (level == "9" && type == '\x1b') {
-    return;  // a file transfer starts
+  const char letter = text[k];
+  const auto byte = static_cast<unsigned char>(letter);
+  Command command{Args(text.substr(k + 1)),
+                  level + (letter == '\x1b'                ? std::string("<ESC>")
+                           : (byte < 0x20 || byte >= 0x7F) ? "<" + std::to_string(byte) + ">"
+                                                           : std::string(1, letter)),
+                  line, letter};
+  const CommandEntry* entry = FindCommand(level, letter);
+  if (entry == nullptr) {
+    Problem(command.key, line, "the command |" + command.key + " is not drawn");
+  } else if (entry->handler == nullptr) {
+    Problem(command.key, line, "the command |" + command.key + " " + std::string(entry->not_drawn));
+  } else {
+    (this->*entry->handler)(command);
   }
-  Problem(key, line, "the command |" + key + " is not drawn");
 }
+
+void Scene::ResetScene(Command&) { Reset(); }
+
+void Scene::EraseWindow(Command&) {
+  if (!window_.active) return;
+  const Rect r = TextWindowRect();
+  canvas_.clip = rip::kScreen;
+  canvas_.Bar(r, FillStyle{kFillPatterns[0], 0});
+  canvas_.clip = viewport_;
+  window_.column = window_.row = 0;
+}
+
+void Scene::EraseViewport(Command&) {
+  if (!viewport_on_) return;
+  canvas_.Bar(viewport_, FillStyle{kFillPatterns[0], 0});
+}
+
+void Scene::GotoXY(Command& c) {
+  int x = 0, y = 0;
+  if (!Need(c, {{2, &x}, {2, &y}}) || !window_.active) return;
+  window_.column = std::min(x, window_.x1 - window_.x0);
+  window_.row = std::min(y, window_.y1 - window_.y0);
+}
+
+void Scene::Home(Command&) { window_.column = window_.row = 0; }
+
+void Scene::EraseEndOfLine(Command&) {
+  if (!window_.active) return;
+  EraseCells(window_.row, window_.column, window_.x1 - window_.x0, 0);
+}
+
+void Scene::SetColour(Command& c) {
+  int colour = 0;
+  if (Need(c, {{2, &colour}})) colour_ = static_cast<std::uint8_t>(colour & 15);
+}
+
+void Scene::SetPalette(Command& c) {
+  std::array<int, 16> values{};
+  for (int& value : values) {
+    if (!Need(c, {{2, &value}})) return;
+  }
+  for (size_t i = 0; i < 16; ++i) palette_[i] = static_cast<std::uint8_t>(values[i] & 63);
+}
+
+void Scene::SetOnePalette(Command& c) {
+  int index = 0, value = 0;
+  if (Need(c, {{2, &index}, {2, &value}})) {
+    palette_[static_cast<size_t>(index & 15)] = static_cast<std::uint8_t>(value & 63);
+  }
+}
+
+void Scene::SetWriteMode(Command& c) {
+  int mode = 0;
+  if (Need(c, {{2, &mode}})) write_op_ = mode == 1 ? WriteOp::kXor : WriteOp::kCopy;
+}
+
+void Scene::Move(Command& c) {
+  int x = 0, y = 0;
+  if (Need(c, {{2, &x}, {2, &y}}) && viewport_on_) position_ = {x, y};
+}
+
+void Scene::Text(Command& c) {
+  if (viewport_on_) DrawText(c.args.Rest());
+}
+
+void Scene::TextXY(Command& c) {
+  int x = 0, y = 0;
+  if (!Need(c, {{2, &x}, {2, &y}}) || !viewport_on_) return;
+  position_ = {x, y};
+  DrawText(c.args.Rest());
+}
+
+void Scene::SetFontStyle(Command& c) {
+  int font = 0, direction = 0, size = 0;
+  if (!Need(c, {{2, &font}, {2, &direction}, {2, &size}})) return;
+  // A font beyond the ten is read as the bitmap font, a size beyond 1-10 as the nearer end.
+  font_.font = font <= 10 ? font : 0;
+  font_.vertical = direction != 0;
+  font_.size = std::clamp(size, 1, 10);
+}
+
+void Scene::Pixel(Command& c) {
+  int x = 0, y = 0;
+  if (!Need(c, {{2, &x}, {2, &y}}) || !viewport_on_) return;
+  canvas_.Plot(Abs(x, y).x, Abs(x, y).y, colour_);
+}
+
+void Scene::DrawLine(Command& c) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}}) || !viewport_on_) return;
+  canvas_.Line(Abs(x0, y0), Abs(x1, y1), CurrentPen());
+}
+
+void Scene::Rectangle(Command& c) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}}) || !viewport_on_) return;
+  const Rect r = AbsRect(x0, y0, x1, y1);
+  // Each pixel of the outline is drawn once, so that XOR leaves no holes at the corners.
+  const Pen pen = CurrentPen();
+  canvas_.Line({r.x0, r.y0}, {r.x1, r.y0}, pen);
+  if (r.y1 != r.y0) canvas_.Line({r.x0, r.y1}, {r.x1, r.y1}, pen);
+  if (r.y1 - r.y0 >= 2) {
+    canvas_.Line({r.x0, r.y0 + 1}, {r.x0, r.y1 - 1}, pen);
+    if (r.x1 != r.x0) canvas_.Line({r.x1, r.y0 + 1}, {r.x1, r.y1 - 1}, pen);
+  }
+}
+
+void Scene::Bar(Command& c) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}}) || !viewport_on_) return;
+  canvas_.Bar(AbsRect(x0, y0, x1, y1), fill_);
+}
+
+void Scene::Circle(Command& c) {
+  int x = 0, y = 0, r = 0;
+  if (!Need(c, {{2, &x}, {2, &y}, {2, &r}}) || !viewport_on_) return;
+  canvas_.EllipseArc(Abs(x, y), r, AspectRadius(r), Sweep{}, colour_, thick_);
+}
+
+void Scene::FilledOval(Command& c) {
+  int x = 0, y = 0, rx = 0, ry = 0;
+  if (!Need(c, {{2, &x}, {2, &y}, {2, &rx}, {2, &ry}}) || !viewport_on_) return;
+  canvas_.FillEllipse(Abs(x, y), rx, ry, Sweep{}, fill_);
+  canvas_.EllipseArc(Abs(x, y), rx, ry, Sweep{}, colour_, thick_);
+}
+
+void Scene::FloodFill(Command& c) {
+  int x = 0, y = 0, border = 0;
+  if (!Need(c, {{2, &x}, {2, &y}, {2, &border}}) || !viewport_on_) return;
+  canvas_.FloodFill(Abs(x, y), static_cast<std::uint8_t>(border & 15), fill_);
+}
+
+void Scene::SetLineStyle(Command& c) {
+  int style = 0, pattern = 0, thickness = 0;
+  if (!Need(c, {{2, &style}, {4, &pattern}, {2, &thickness}})) return;
+  // Styles beyond the five are read as solid; a thickness of 2 or more as 3 pixels.
+  line_pattern_ = style == 4  ? static_cast<std::uint16_t>(pattern & 0xFFFF)
+                  : style < 4 ? kLineStyles[static_cast<size_t>(style)]
+                              : 0xFFFF;
+  thick_ = thickness >= 2;
+}
+
+void Scene::SetFillStyle(Command& c) {
+  int pattern = 0, colour = 0;
+  if (!Need(c, {{2, &pattern}, {2, &colour}})) return;
+  // Patterns beyond the twelve are read as solid.
+  fill_.rows = kFillPatterns[static_cast<size_t>(pattern < 12 ? pattern : 1)];
+  fill_.colour = static_cast<std::uint8_t>(colour & 15);
+}
+
+void Scene::SetFillPattern(Command& c) {
+  std::array<int, 9> values{};
+  for (int& value : values) {
+    if (!Need(c, {{2, &value}})) return;
+  }
+  for (size_t i = 0; i < 8; ++i) fill_.rows[i] = static_cast<std::uint8_t>(values[i] & 0xFF);
+  fill_.colour = static_cast<std::uint8_t>(values[8] & 15);
+}
+
+void Scene::BeginTextRegion(Command& c) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}}) || !viewport_on_) return;
+  text_region_ = AbsRect(x0, y0, x1, y1);
+  region_y_ = text_region_->y0;
+}
+
+void Scene::EndTextRegion(Command&) { text_region_.reset(); }
 
 void Scene::Reset() {
   window_ = TextWindow{};
@@ -374,9 +395,9 @@ void Scene::Reset() {
   text_region_.reset();
 }
 
-void Scene::SetTextWindow(Args& args, const std::string& key, int line) {
+void Scene::SetTextWindow(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, wrap = 0, size = 0;
-  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {1, &wrap}, {1, &size}})) {
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {1, &wrap}, {1, &size}})) {
     return;
   }
   const TextWindow old = window_;
@@ -390,7 +411,8 @@ void Scene::SetTextWindow(Args& args, const std::string& key, int line) {
   x1 = std::min(x1, cells.columns - 1);
   y1 = std::min(y1, cells.rows - 1);
   if (x0 > x1 || y0 > y1) {
-    Problem(key + " corners", line, "the text window of |w has its corners the wrong way round");
+    Problem(c.key + " corners", c.line,
+            "the text window of |w has its corners the wrong way round");
     return;
   }
   window_.x0 = x0;
@@ -405,9 +427,9 @@ void Scene::SetTextWindow(Args& args, const std::string& key, int line) {
   if (!same) window_.column = window_.row = 0;
 }
 
-void Scene::SetViewport(Args& args, const std::string& key, int line) {
+void Scene::SetViewport(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
   if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
     viewport_on_ = false;
     return;
@@ -415,7 +437,7 @@ void Scene::SetViewport(Args& args, const std::string& key, int line) {
   x1 = std::min(x1, rip::kScreenWidth - 1);
   y1 = std::min(y1, rip::kScreenHeight - 1);
   if (x0 >= x1 || y0 >= y1) {
-    Problem(key + " corners", line,
+    Problem(c.key + " corners", c.line,
             "the viewport of |v has its corners the wrong way round or off the screen");
     return;
   }
@@ -425,7 +447,8 @@ void Scene::SetViewport(Args& args, const std::string& key, int line) {
 }
 
 void Scene::DrawText(std::string_view text) {
-  const int width = text_.Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
+  const int width = TextPainter(fonts_, canvas_)
+                        .Draw(text, Abs(position_.x, position_.y), font_, colour_, write_op_);
   // The position stays within what a MegaNum can give, so it cannot grow without end.
   if (font_.vertical) {
     position_.y = std::max(position_.y - width, -4096);
@@ -434,14 +457,15 @@ void Scene::DrawText(std::string_view text) {
   }
 }
 
-void Scene::Polygon(Args& args, const std::string& key, int line, char kind) {
+void Scene::Polygon(Command& c) {
+  const char kind = c.letter;
   int count = 0;
-  if (!Need(args, key, line, {{2, &count}})) return;
+  if (!Need(c, {{2, &count}})) return;
   std::vector<Point> points;
   points.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     int x = 0, y = 0;
-    if (!Need(args, key, line, {{2, &x}, {2, &y}})) break;
+    if (!Need(c, {{2, &x}, {2, &y}})) break;
     points.push_back(Abs(x, y));
   }
   if (!viewport_on_ || points.size() < 2) return;
@@ -451,13 +475,13 @@ void Scene::Polygon(Args& args, const std::string& key, int line, char kind) {
   if (kind != 'l') canvas_.Line(points.back(), points.front(), pen);
 }
 
-void Scene::Bezier(Args& args, const std::string& key, int line) {
+void Scene::Bezier(Command& c) {
   std::array<int, 8> v{};
   int count = 0;
   for (int& value : v) {
-    if (!Need(args, key, line, {{2, &value}})) return;
+    if (!Need(c, {{2, &value}})) return;
   }
-  if (!Need(args, key, line, {{2, &count}})) return;
+  if (!Need(c, {{2, &count}})) return;
   if (!viewport_on_) return;
   // A count of 0 is read as one segment, a straight line from the first to the last point.
   count = std::max(count, 1);
@@ -474,11 +498,12 @@ void Scene::Bezier(Args& args, const std::string& key, int line) {
   }
 }
 
-void Scene::Arc(Args& args, const std::string& key, int line, char kind) {
+void Scene::Arc(Command& c) {
+  const char kind = c.letter;
   int x = 0, y = 0, start = 0, end = 0, rx = 0, ry = 0;
   const bool oval = kind == 'O' || kind == 'V' || kind == 'i';
-  if (!Need(args, key, line, {{2, &x}, {2, &y}, {2, &start}, {2, &end}, {2, &rx}}) ||
-      (oval && !Need(args, key, line, {{2, &ry}}))) {
+  if (!Need(c, {{2, &x}, {2, &y}, {2, &start}, {2, &end}, {2, &rx}}) ||
+      (oval && !Need(c, {{2, &ry}}))) {
     return;
   }
   if (!viewport_on_) return;
@@ -499,9 +524,9 @@ void Scene::Arc(Args& args, const std::string& key, int line, char kind) {
   canvas_.EllipseArc(centre, rx, ry, *sweep, colour_, thick_);
 }
 
-void Scene::RegionText(Args& args, const std::string& key, int line) {
+void Scene::RegionText(Command& c) {
   int justify = 0;
-  if (!Need(args, key, line, {{1, &justify}})) return;
+  if (!Need(c, {{1, &justify}})) return;
   if (!viewport_on_ || !text_region_) return;
   FontStyle style = font_;
   style.vertical = false;
@@ -512,20 +537,21 @@ void Scene::RegionText(Args& args, const std::string& key, int line) {
   // A line that would go past the region's bottom is dropped: the region does not scroll.
   if (y + height - 1 > region.y1) return;
   canvas_.clip = region.Intersect(viewport_);
-  const std::string_view text = args.Rest();
-  const int spare = region.Width() - text_.Width(text, style);
+  const std::string_view text = c.args.Rest();
+  TextPainter painter(fonts_, canvas_);
+  const int spare = region.Width() - painter.Width(text, style);
   const auto gaps = static_cast<int>(std::count(text.begin(), text.end(), ' '));
   if (justify != 1 || spare <= 0 || gaps == 0) {
-    text_.Draw(text, {region.x0, y}, style, colour_, write_op_);
+    painter.Draw(text, {region.x0, y}, style, colour_, write_op_);
   } else {
     // The spare pixels go to the spaces, spread as evenly as whole pixels allow.
     int x = region.x0, gap = 0;
     size_t from = 0;
     while (from <= text.size()) {
       const size_t space = std::min(text.find(' ', from), text.size());
-      x += text_.Draw(text.substr(from, space - from), {x, y}, style, colour_, write_op_);
+      x += painter.Draw(text.substr(from, space - from), {x, y}, style, colour_, write_op_);
       if (space >= text.size()) break;
-      x += text_.CharWidth(' ', style) + spare * (gap + 1) / gaps - spare * gap / gaps;
+      x += painter.CharWidth(' ', style) + spare * (gap + 1) / gaps - spare * gap / gaps;
       ++gap;
       from = space + 1;
     }
@@ -533,9 +559,9 @@ void Scene::RegionText(Args& args, const std::string& key, int line) {
   canvas_.clip = viewport_;
 }
 
-void Scene::GetImage(Args& args, const std::string& key, int line) {
+void Scene::GetImage(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!Need(args, key, line, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}})) return;
   // Corners the wrong way round make the command void; the part of the rectangle outside
   // the viewport is left out of the image.
   if (!viewport_on_ || x0 > x1 || y0 > y1) return;
@@ -545,9 +571,9 @@ void Scene::GetImage(Args& args, const std::string& key, int line) {
   clipboard_ = canvas_.Copy(area);
 }
 
-void Scene::PutImage(Args& args, const std::string& key, int line) {
+void Scene::PutImage(Command& c) {
   int x = 0, y = 0, mode = 0;
-  if (!Need(args, key, line, {{2, &x}, {2, &y}, {2, &mode}})) return;
+  if (!Need(c, {{2, &x}, {2, &y}, {2, &mode}})) return;
   if (!viewport_on_ || !clipboard_) return;
   const Point at = Abs(x, y);
   // An image whose right edge would pass the screen's is not pasted at all.
@@ -557,10 +583,9 @@ void Scene::PutImage(Args& args, const std::string& key, int line) {
   canvas_.Paste(*clipboard_, at, mode < 5 ? kModes[static_cast<size_t>(mode)] : WriteOp::kCopy);
 }
 
-void Scene::CopyRegion(Args& args, const std::string& key, int line) {
+void Scene::CopyRegion(Command& c) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, reserved = 0, dest = 0;
-  if (!Need(args, key, line,
-            {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &reserved}, {2, &dest}})) {
+  if (!Need(c, {{2, &x0}, {2, &y0}, {2, &x1}, {2, &y1}, {2, &reserved}, {2, &dest}})) {
     return;
   }
   // Screen coordinates, whatever the viewport; the columns widen to whole bytes: from x0
@@ -583,7 +608,10 @@ RipPicture DrawRip(std::string_view bytes, const RipFonts& fonts, std::string_vi
                    std::vector<std::string>& problems) {
   rip::Scene scene(fonts, name, problems);
   scene.Run(bytes);
-  return scene.TakePicture();
+  RipPicture picture;
+  picture.pixels = scene.TakePixels();
+  for (size_t i = 0; i < 16; ++i) picture.palette[i] = rip::MasterColour(scene.Palette()[i]);
+  return picture;
 }
 
 }  // namespace quorvane::preview

@@ -1,4 +1,6 @@
 // Reading the fonts: PSF1 console fonts (gzip, unpacked by zlib) and Hershey fonts (.jhf).
+#include "rip_fonts.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,11 +9,19 @@
 #include <limits>
 #include <optional>
 #include <sstream>
-
-#include "rip_draw.h"
+#include <stdexcept>
 
 namespace quorvane::preview {
 namespace {
+
+// A font file that cannot be used; what() says why, after the file's name. Thrown by the
+// readers below and turned into a problem line by the loader, which draws on without it.
+class FontFileFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fault(const std::string& why) { throw FontFileFault(why); }
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -51,30 +61,21 @@ std::optional<std::string> Gunzip(std::string_view packed, size_t limit) {
   return bytes;
 }
 
-// A PSF1 font of 256 or 512 glyphs `height` rows high (the first 256 are kept), or nothing
-// with the reason in `why`.
-std::optional<BitmapFont> ReadPsf1(const std::string& path, int height, std::string& why) {
+// A PSF1 font of 256 or 512 glyphs `height` rows high (the first 256 are kept).
+BitmapFont ReadPsf1(const std::string& path, int height) {
   const std::optional<std::string> packed = ReadFile(path);
-  if (!packed) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
+  if (!packed) Fault("cannot be read");
   const std::optional<std::string> bytes = Gunzip(*packed, 1u << 20);
   if (!bytes) {
-    why = packed->rfind("\x1F\x8B", 0) != 0
+    Fault(packed->rfind("\x1F\x8B", 0) != 0
               ? "is not a gzip file"
               : "is a gzip file that cannot be unpacked (cut short, failing its check, or "
-                "more than 1 MiB)";
-    return std::nullopt;
+                "more than 1 MiB)");
   }
   const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
-  if (bytes->size() < 4 || byte(0) != 0x36 || byte(1) != 0x04) {
-    why = "is not a PSF1 font";
-    return std::nullopt;
-  }
+  if (bytes->size() < 4 || byte(0) != 0x36 || byte(1) != 0x04) Fault("is not a PSF1 font");
   if (byte(3) != height || bytes->size() < 4 + 256u * static_cast<size_t>(height)) {
-    why = "does not hold 256 glyphs of 8x" + std::to_string(height) + " pixels";
-    return std::nullopt;
+    Fault("does not hold 256 glyphs of 8x" + std::to_string(height) + " pixels");
   }
   BitmapFont font;
   font.height = height;
@@ -93,37 +94,37 @@ BitmapFont Cp437Font(const std::string& dir, int height, std::vector<std::string
   const std::string size = "8x" + std::to_string(height);
   const std::string nordic = dir + "/cp865-" + size + ".psf.gz";
   const std::string western = dir + "/cp850-" + size + ".psf.gz";
-  std::string why;
-  std::optional<BitmapFont> font = ReadPsf1(nordic, height, why);
-  if (!font) {
-    problems.push_back(nordic + ": " + why + "; text in the " + size + " font is left blank");
+  BitmapFont font;
+  try {
+    font = ReadPsf1(nordic, height);
+  } catch (const FontFileFault& fault) {
+    problems.push_back(nordic + ": " + fault.what() + "; text in the " + size +
+                       " font is left blank");
     BitmapFont blank;
     blank.height = height;
     return blank;
   }
-  const std::optional<BitmapFont> patch = ReadPsf1(western, height, why);
-  if (!patch) {
-    problems.push_back(western + ": " + why + "; the characters 0x9B, 0x9D and 0xAF of the " +
-                       size + " font are left blank");
-    font->rows[0x9B] = font->rows[0x9D] = font->rows[0xAF] = {};
-    return *font;
+  try {
+    const BitmapFont patch = ReadPsf1(western, height);
+    font.rows[0x9B] = patch.rows[0xBD];
+    font.rows[0x9D] = patch.rows[0xBE];
+    font.rows[0xAF] = patch.rows[0xAF];
+  } catch (const FontFileFault& fault) {
+    problems.push_back(western + ": " + fault.what() +
+                       "; the characters 0x9B, 0x9D and 0xAF of the " + size +
+                       " font are left blank");
+    font.rows[0x9B] = font.rows[0x9D] = font.rows[0xAF] = {};
   }
-  font->rows[0x9B] = patch->rows[0xBD];
-  font->rows[0x9D] = patch->rows[0xBE];
-  font->rows[0xAF] = patch->rows[0xAF];
-  return *font;
+  return font;
 }
 
 // A Hershey font: records of a 5-character number, a 3-character count of coordinate pairs
 // and the pairs, each coordinate a letter whose distance from 'R' is its value; the first
 // pair is the glyph's left and right edge and " R" lifts the pen. A record may run on over
 // several lines. The 96 records are the codes 32-127 in order.
-std::optional<StrokedFont> ReadJhf(const std::string& path, std::string& why) {
+StrokedFont ReadJhf(const std::string& path) {
   const std::optional<std::string> text = ReadFile(path);
-  if (!text) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
+  if (!text) Fault("cannot be read");
   StrokedFont font;
   size_t at = 0, glyph = 0;
   const auto skip_line_ends = [&] {
@@ -144,8 +145,7 @@ std::optional<StrokedFont> ReadJhf(const std::string& path, std::string& why) {
       if (c != '\n' && c != '\r') coordinates.push_back(c);
     }
     if (coordinates.size() < 2 || coordinates.size() % 2 != 0) {
-      why = "holds a broken glyph record";
-      return std::nullopt;
+      Fault("holds a broken glyph record");
     }
     StrokedGlyph& out = font.glyphs[glyph++];
     out.left = coordinates[0] - 'R';
@@ -162,8 +162,7 @@ std::optional<StrokedFont> ReadJhf(const std::string& path, std::string& why) {
     }
   }
   if (glyph < font.glyphs.size()) {
-    why = "holds " + std::to_string(glyph) + " glyphs, not 96";
-    return std::nullopt;
+    Fault("holds " + std::to_string(glyph) + " glyphs, not 96");
   }
   // The capital H gives the height of capitals and the base line.
   const StrokedGlyph& h = font.glyphs['H' - 32];
@@ -176,10 +175,7 @@ std::optional<StrokedFont> ReadJhf(const std::string& path, std::string& why) {
       any = true;
     }
   }
-  if (!any || bottom <= top) {
-    why = "has no capital H to take its size from";
-    return std::nullopt;
-  }
+  if (!any || bottom <= top) Fault("has no capital H to take its size from");
   font.cap_top = top;
   font.base = bottom;
   font.loaded = true;
@@ -215,12 +211,10 @@ RipFonts RipFonts::LoadFrom(const std::string& console_font_dir, const std::stri
   fonts.font8x14 = Cp437Font(console_font_dir, 14, problems);
   for (size_t i = 0; i < fonts.stroked.size(); ++i) {
     const std::string path = hershey_dir + "/" + StrokedFontFiles()[i];
-    std::string why;
-    std::optional<StrokedFont> font = ReadJhf(path, why);
-    if (font) {
-      fonts.stroked[i] = std::move(*font);
-    } else {
-      problems.push_back(path + ": " + why + "; text in font " + std::to_string(i + 1) +
+    try {
+      fonts.stroked[i] = ReadJhf(path);
+    } catch (const FontFileFault& fault) {
+      problems.push_back(path + ": " + fault.what() + "; text in font " + std::to_string(i + 1) +
                          " is left blank");
     }
   }

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "rip_canvas.h"
-#include "rip_draw.h"
-#include "rip_text.h"
+#include "rip_fonts.h"
 
 namespace quorvane::preview::rip {
 
@@ -85,6 +84,15 @@ class Args {
   size_t at_ = 0;
 };
 
+// One command as read: its parameters, its key (the level's digits and the letter, as the
+// problem lines name the command), the line of the file it starts on, and its letter.
+struct Command {
+  Args args;
+  std::string key;
+  int line = 0;
+  char letter = 0;
+};
+
 struct ButtonStyle {
   int width = 0, height = 0, orient = 2, flags = 0, bevel = 0;
   int label_colour = 15, shadow_colour = 0, bright = 15, dark = 8, surface = 7;
@@ -104,18 +112,21 @@ struct TextWindow {
 class Scene {
  public:
   Scene(const RipFonts& fonts, std::string_view name, std::vector<std::string>& problems)
-      : fonts_(fonts), name_(name), problems_(problems), text_(fonts, canvas_) {
+      : fonts_(fonts), name_(name), problems_(problems) {
     palette_ = kDefaultPalette;
   }
 
   void Run(std::string_view bytes);
-  RipPicture TakePicture();
+  // The screen's pixels once the scene is drawn (taken out of the scene), and the master
+  // palette's entry of each of the 16 colours.
+  std::vector<std::uint8_t> TakePixels() { return std::move(canvas_.pixels()); }
+  const std::array<std::uint8_t, 16>& Palette() const { return palette_; }
 
  private:
   // Reading.
   size_t RipLine(std::string_view bytes, size_t at);
   size_t RawLine(std::string_view bytes, size_t at);
-  void Execute(std::string_view command, int line);
+  void Execute(std::string_view text, int line);
   void Problem(const std::string& key, int line, const std::string& what);
   void CutShort(const std::string& key, int line) {
     Problem(key + " short", line,
@@ -133,6 +144,20 @@ class Scene {
     }
     return true;
   }
+  bool Need(Command& command, std::initializer_list<std::pair<int, int*>> numbers) {
+    return Need(command.args, command.key, command.line, numbers);
+  }
+
+  // The command table: a command's level and letter, and the member that carries it out
+  // or, where none does, why the command is not drawn.
+  using Handler = void (Scene::*)(Command& command);
+  struct CommandEntry {
+    std::string_view level;
+    char letter;
+    Handler handler;
+    std::string_view not_drawn = {};
+  };
+  static const CommandEntry* FindCommand(std::string_view level, char letter);
 
   // Coordinates of the viewport and its state.
   bool ViewportOn() const { return viewport_on_; }
@@ -161,20 +186,47 @@ class Scene {
   // 640x350 screen on a 4:3 display are 480/350 times as high as they are wide.
   static int AspectRadius(int r) { return static_cast<int>(std::lround(r * 350.0 / 480.0)); }
 
-  // Commands.
+  // Commands, each as the table names it.
   void Reset();
-  void SetTextWindow(Args& args, const std::string& key, int line);
-  void SetViewport(Args& args, const std::string& key, int line);
+  void Ignore(Command&) {}
+  void ResetScene(Command& c);
+  void SetTextWindow(Command& c);
+  void SetViewport(Command& c);
+  void EraseWindow(Command& c);
+  void EraseViewport(Command& c);
+  void GotoXY(Command& c);
+  void Home(Command& c);
+  void EraseEndOfLine(Command& c);
+  void SetColour(Command& c);
+  void SetPalette(Command& c);
+  void SetOnePalette(Command& c);
+  void SetWriteMode(Command& c);
+  void Move(Command& c);
+  void Text(Command& c);
+  void TextXY(Command& c);
+  void SetFontStyle(Command& c);
+  void Pixel(Command& c);
+  void DrawLine(Command& c);
+  void Rectangle(Command& c);
+  void Bar(Command& c);
+  void Circle(Command& c);
+  void Arc(Command& c);  // O, V, A, I and i
+  void FilledOval(Command& c);
+  void Bezier(Command& c);
+  void Polygon(Command& c);  // P, p and l
+  void FloodFill(Command& c);
+  void SetLineStyle(Command& c);
+  void SetFillStyle(Command& c);
+  void SetFillPattern(Command& c);
+  void BeginTextRegion(Command& c);
+  void RegionText(Command& c);
+  void EndTextRegion(Command& c);
+  void GetImage(Command& c);
+  void PutImage(Command& c);
+  void CopyRegion(Command& c);
+  void SetButtonStyle(Command& c);
+  void Button(Command& c);
   void DrawText(std::string_view text);
-  void Polygon(Args& args, const std::string& key, int line, char kind);
-  void Bezier(Args& args, const std::string& key, int line);
-  void Arc(Args& args, const std::string& key, int line, char kind);
-  void RegionText(Args& args, const std::string& key, int line);
-  void GetImage(Args& args, const std::string& key, int line);
-  void PutImage(Args& args, const std::string& key, int line);
-  void CopyRegion(Args& args, const std::string& key, int line);
-  void SetButtonStyle(Args& args, const std::string& key, int line);
-  void Button(Args& args, const std::string& key, int line);
   void ButtonLabel(std::string_view label, int hot_key, Rect base, Rect outside, bool chisel);
 
   // The text window.
@@ -212,7 +264,6 @@ class Scene {
   bool too_many_reported_ = false;
 
   Canvas canvas_;
-  TextPainter text_;
   std::array<std::uint8_t, 16> palette_;
 
   Rect viewport_ = rip::kScreen;

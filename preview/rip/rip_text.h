@@ -4,16 +4,9 @@
 #include <string_view>
 
 #include "rip_canvas.h"
-#include "rip_draw.h"
+#include "rip_fonts.h"
 
 namespace quorvane::preview::rip {
-
-// The font, direction and size a text is drawn in (RIP_FONT_STYLE).
-struct FontStyle {
-  int font = 0;           // 0: the 8x8 bitmap font; 1-10: the stroked fonts
-  bool vertical = false;  // vertical text reads upwards, the letters' tops to the left
-  int size = 1;           // 1-10
-};
 
 // Where a font's letters stand in their cell, in pixels from the cell's top: the top of a
 // capital, the base line and the lowest pixel of a descender.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rip_scene.h"
+#include "rip_text.h"
 
 namespace quorvane::preview::rip {
 
