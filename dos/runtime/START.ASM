@@ -1,0 +1,386 @@
+; QUORVANE.EXE's start-up: from DOS's real mode into 32-bit protected mode, and back down
+; to real mode for every DOS or BIOS call.
+;
+; The program is one flat image, linked at offset 0 (quorvane.ld): this file's 16-bit part
+; first, then the 32-bit code and data, then the zeroed data and the stack. DOS loads the
+; image right after the PSP; its linear address B is the base of every protected-mode
+; segment, so that an offset is the same in real mode (segment B/16) and in protected mode,
+; and a pointer of the C++ code is an offset into the image. Memory below the image (the
+; PSP, the video memory at B8000h) is reached through offsets that wrap around 4 GiB.
+;
+; Selectors: 08h code and 10h data (32-bit, 4 GiB), 18h code and 20h data (16-bit, 64 KiB,
+; for the way down), 28h the thread pointer (GS, as the C++ runtime's thread-local data
+; expects it; qv_set_thread_pointer).
+;
+; Interrupts are off in protected mode and on in real mode during each call, where the
+; BIOS's timer and keyboard get the ones that came meanwhile. Processor exceptions go to
+; qv_fault (fault.c), which emulates CMOV (the C++ runtime's libraries are built for a
+; 686) and ends the program on anything else.
+;
+; The program needs a 486 (the C++ code is built for one) in real mode: on an older
+; processor, or in virtual-8086 mode (a memory manager such as EMM386, a DOS box of an
+; operating system), it says so in one line and ends with errorlevel 1.
+
+        cpu     486
+
+SEL_CODE32      equ 08h
+SEL_DATA32      equ 10h
+SEL_CODE16      equ 18h
+SEL_DATA16      equ 20h
+SEL_TLS         equ 28h
+
+RM_STACK_SIZE   equ 4096
+PM_STACK_SIZE   equ 65536
+
+        extern  qv_start                ; runtime.c: never returns
+        extern  qv_fault                ; fault.c
+        extern  __bss_start, __bss_end
+
+        global  qv_entry16, qv_rm_stack_top
+        global  qv_real_interrupt, qv_set_thread_pointer
+        global  qv_image_base, qv_psp_segment, qv_heap_start, qv_heap_end
+
+; ---- the 16-bit part: real mode, and the way down from protected mode -----------------
+        section .stub16 progbits alloc exec write align=16
+        bits    16
+
+qv_entry16:
+        mov     ax, cs
+        mov     ds, ax
+        mov     [qv_psp_segment], es
+        cld
+
+        ; An 8086 or 80186 keeps FLAGS bits 12-15 set.
+        pushf
+        pop     ax
+        mov     cx, ax
+        and     ax, 0FFFh
+        push    ax
+        popf
+        pushf
+        pop     ax
+        and     ax, 0F000h
+        cmp     ax, 0F000h
+        je      .old_cpu
+        ; A 286 in real mode keeps them clear.
+        or      cx, 0F000h
+        push    cx
+        popf
+        pushf
+        pop     ax
+        test    ax, 0F000h
+        jz      .old_cpu
+        ; A 386 cannot set the alignment-check flag (EFLAGS bit 18).
+        pushfd
+        pop     eax
+        mov     ecx, eax
+        xor     eax, 40000h
+        push    eax
+        popfd
+        pushfd
+        pop     eax
+        push    ecx
+        popfd
+        xor     eax, ecx
+        test    eax, 40000h
+        jz      .old_cpu
+        ; Protection enabled while DOS runs: virtual-8086 mode.
+        smsw    ax
+        test    al, 1
+        jnz     .v86
+
+        ; The image's linear address, and the memory DOS gave it: up to the segment that
+        ; the PSP names as the end of the program's block.
+        xor     eax, eax
+        mov     ax, cs
+        shl     eax, 4
+        mov     [qv_image_base], eax
+        mov     es, [qv_psp_segment]
+        xor     edx, edx
+        mov     dx, [es:2]
+        shl     edx, 4
+        sub     edx, eax                ; the end of the block, as an offset
+        mov     ecx, __bss_end
+        add     ecx, 15
+        and     ecx, ~15
+        mov     [qv_heap_start], ecx
+        mov     [qv_heap_end], edx
+        add     ecx, 65536              ; the least heap worth starting with
+        cmp     edx, ecx
+        jb      .no_memory
+
+        ; The descriptors' bases.
+        mov     eax, [qv_image_base]
+        mov     di, gdt + SEL_CODE32
+        call    set_base
+        mov     di, gdt + SEL_DATA32
+        call    set_base
+        mov     di, gdt + SEL_CODE16
+        call    set_base
+        mov     di, gdt + SEL_DATA16
+        call    set_base
+        mov     di, gdt + SEL_TLS
+        call    set_base
+        mov     eax, [qv_image_base]
+        add     eax, gdt
+        mov     [gdt_desc + 2], eax
+        mov     eax, [qv_image_base]
+        add     eax, idt
+        mov     [pm_idt_desc + 2], eax
+        mov     [rm_far + 2], cs
+
+        cli
+        lgdt    [gdt_desc]
+        mov     eax, cr0
+        or      al, 1
+        mov     cr0, eax
+        jmp     dword SEL_CODE32:pm_entry32
+
+.old_cpu:
+        mov     dx, msg_old_cpu
+        jmp     short .refuse
+.v86:
+        mov     dx, msg_v86
+        jmp     short .refuse
+.no_memory:
+        mov     dx, msg_no_memory
+.refuse:
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4C01h
+        int     21h
+
+; EAX: the base of the descriptor at DS:DI.
+set_base:
+        push    eax
+        mov     [di + 2], ax
+        shr     eax, 16
+        mov     [di + 4], al
+        mov     [di + 7], ah
+        pop     eax
+        ret
+
+; The way down: entered from qv_real_interrupt through selector 18h with the call's
+; registers in rm_regs.
+rm_down16:
+        mov     ax, SEL_DATA16
+        mov     ds, ax
+        mov     es, ax
+        mov     fs, ax
+        mov     gs, ax
+        mov     ss, ax
+        mov     eax, cr0
+        and     al, 0FEh
+        mov     cr0, eax
+        jmp     far [rm_far]
+rm_real:
+        mov     ax, cs
+        mov     ds, ax
+        mov     ss, ax
+        mov     sp, qv_rm_stack_top
+        lidt    [rm_idt_desc]
+        mov     es, [rm_es]
+        mov     eax, [rm_eax]
+        mov     ebx, [rm_ebx]
+        mov     ecx, [rm_ecx]
+        mov     edx, [rm_edx]
+        mov     esi, [rm_esi]
+        mov     edi, [rm_edi]
+        mov     ebp, [rm_ebp]
+        mov     ds, [rm_ds]
+        sti
+        db      0CDh                    ; INT n, n written by qv_real_interrupt
+rm_int_number:
+        db      21h
+        cli
+        mov     [cs:rm_eax], eax
+        mov     [cs:rm_ebx], ebx
+        mov     [cs:rm_ecx], ecx
+        mov     [cs:rm_edx], edx
+        mov     [cs:rm_esi], esi
+        mov     [cs:rm_edi], edi
+        mov     [cs:rm_ebp], ebp
+        mov     [cs:rm_ds], ds
+        mov     [cs:rm_es], es
+        pushf
+        pop     word [cs:rm_flags]
+        mov     ax, cs
+        mov     ds, ax
+        mov     eax, cr0
+        or      al, 1
+        mov     cr0, eax
+        jmp     dword SEL_CODE32:rm_up32
+
+        align   4
+; The registers of a call, laid out as QvRegisters (dos/runtime/qv_dos.h).
+rm_regs:
+rm_eax: dd      0
+rm_ebx: dd      0
+rm_ecx: dd      0
+rm_edx: dd      0
+rm_esi: dd      0
+rm_edi: dd      0
+rm_ebp: dd      0
+rm_ds:  dw      0
+rm_es:  dw      0
+rm_flags: dw    0
+        dw      0
+RM_REGS_SIZE    equ $ - rm_regs
+
+qv_image_base:  dd 0
+qv_heap_start:  dd 0
+qv_heap_end:    dd 0
+qv_psp_segment: dw 0
+rm_far:         dw rm_real, 0
+pm_esp:         dd 0
+
+        align   8
+gdt:    dq      0
+        dw      0FFFFh, 0               ; 08h: code, 32-bit, 4 GiB
+        db      0, 9Ah, 0CFh, 0
+        dw      0FFFFh, 0               ; 10h: data, 32-bit, 4 GiB
+        db      0, 92h, 0CFh, 0
+        dw      0FFFFh, 0               ; 18h: code, 16-bit, 64 KiB
+        db      0, 9Ah, 0, 0
+        dw      0FFFFh, 0               ; 20h: data, 16-bit, 64 KiB
+        db      0, 92h, 0, 0
+        dw      0FFFFh, 0               ; 28h: the thread pointer, 4 GiB
+        db      0, 92h, 0CFh, 0
+gdt_end:
+gdt_desc:       dw gdt_end - gdt - 1
+                dd 0
+pm_idt_desc:    dw 32 * 8 - 1
+                dd 0
+rm_idt_desc:    dw 3FFh
+                dd 0
+
+msg_old_cpu:    db "QUORVANE needs a 486 or later processor.", 13, 10, "$"
+msg_v86:        db "QUORVANE cannot start in virtual-8086 mode: run it without EMM386 "
+                db "or another memory manager.", 13, 10, "$"
+msg_no_memory:  db "QUORVANE: not enough conventional memory to start.", 13, 10, "$"
+
+        align   16
+qv_rm_stack:    times RM_STACK_SIZE db 0
+qv_rm_stack_top:
+
+; ---- the 32-bit part ----------------------------------------------------------------
+        section .text
+        bits    32
+
+pm_entry32:
+        mov     ax, SEL_DATA32
+        mov     ds, ax
+        mov     es, ax
+        mov     fs, ax
+        mov     ss, ax
+        mov     ax, SEL_TLS
+        mov     gs, ax
+        mov     edi, __bss_start
+        mov     ecx, __bss_end
+        sub     ecx, edi
+        xor     eax, eax
+        rep     stosb
+        mov     esp, pm_stack_top
+
+        ; The exception gates: 32 interrupt gates to the stubs below.
+        mov     edi, idt
+        mov     esi, exception_stubs
+        xor     ecx, ecx
+.gate:
+        mov     eax, [esi + ecx * 4]
+        mov     [edi], ax
+        mov     word [edi + 2], SEL_CODE32
+        mov     word [edi + 4], 8E00h
+        shr     eax, 16
+        mov     [edi + 6], ax
+        add     edi, 8
+        inc     ecx
+        cmp     ecx, 32
+        jb      .gate
+        lidt    [pm_idt_desc]
+        fninit
+        call    qv_start
+.halt:
+        hlt
+        jmp     .halt
+
+; void qv_real_interrupt(int number, QvRegisters* regs): INT number in real mode with the
+; registers of *regs, which receives those the call left (and its flags).
+qv_real_interrupt:
+        pushad
+        mov     eax, [esp + 36]
+        mov     [rm_int_number], al
+        mov     esi, [esp + 40]
+        mov     edi, rm_regs
+        mov     ecx, RM_REGS_SIZE
+        cld
+        rep     movsb
+        mov     [pm_esp], esp
+        jmp     SEL_CODE16:rm_down16
+rm_up32:
+        mov     ax, SEL_DATA32
+        mov     ds, ax
+        mov     es, ax
+        mov     fs, ax
+        mov     ss, ax
+        mov     ax, SEL_TLS
+        mov     gs, ax
+        mov     esp, [pm_esp]
+        lidt    [pm_idt_desc]
+        mov     esi, rm_regs
+        mov     edi, [esp + 40]
+        mov     ecx, RM_REGS_SIZE
+        cld
+        rep     movsb
+        popad
+        ret
+
+; void qv_set_thread_pointer(void* tp): GS's base at tp, where the word at tp holds tp.
+qv_set_thread_pointer:
+        mov     eax, [esp + 4]
+        add     eax, [qv_image_base]
+        mov     edx, gdt + SEL_TLS
+        mov     [edx + 2], ax
+        shr     eax, 16
+        mov     [edx + 4], al
+        mov     [edx + 7], ah
+        mov     ax, SEL_TLS
+        mov     gs, ax
+        ret
+
+%assign v 0
+%rep 32
+exception_ %+ v:
+%if !(v == 8 || (v >= 10 && v <= 14) || v == 17)
+        push    dword 0
+%endif
+        push    dword v
+        jmp     exception_common
+%assign v v + 1
+%endrep
+
+; The frame qv_fault gets (QvFault): the registers as PUSHAD leaves them, the vector, the
+; error code, EIP, CS, EFLAGS. It returns when it has dealt with the fault.
+exception_common:
+        pushad
+        push    esp
+        call    qv_fault
+        add     esp, 4
+        popad
+        add     esp, 8
+        iretd
+
+        section .rodata
+        align   4
+exception_stubs:
+%assign v 0
+%rep 32
+        dd      exception_ %+ v
+%assign v v + 1
+%endrep
+
+        section .bss
+        alignb  16
+idt:            resb 32 * 8
+pm_stack:       resb PM_STACK_SIZE
+pm_stack_top:

@@ -1,0 +1,44 @@
+/* QUORVANE.EXE's image: one flat block linked at offset 0, loaded by DOS right after the
+   PSP. The start-up's 16-bit part comes first (real mode reaches it from the image's own
+   segment), then the 32-bit code and data; the zeroed data and the stack follow the part
+   that the file holds. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(qv_entry16)
+
+SECTIONS
+{
+  . = 0;
+  .stub16 : { KEEP(*(.stub16)) }
+  . = ALIGN(16);
+  .text : { *(.text.unlikely .text.unlikely.*) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .eh_frame : {
+    __eh_frame_start = .;
+    KEEP(*(.eh_frame))
+    LONG(0)
+  }
+  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }
+  .init_array : {
+    __init_array_start = .;
+    KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*) SORT_BY_INIT_PRIORITY(.ctors.*)))
+    KEEP(*(.init_array .ctors))
+    __init_array_end = .;
+  }
+  .data : { *(.data .data.* .got .got.plt) }
+  . = ALIGN(16);
+  /* The thread-local data's first image: copied below the thread pointer at start. */
+  .tdata : { __tdata_start = .; *(.tdata .tdata.*) __tdata_end = .; }
+  .tbss : { *(.tbss .tbss.*) }
+  __tls_align = MAX(ALIGNOF(.tdata), ALIGNOF(.tbss));
+  __tls_size = ALIGN(ADDR(.tbss) + SIZEOF(.tbss) - ADDR(.tdata), __tls_align);
+  . = ALIGN(16);
+  __image_end = .;
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    . = ALIGN(16);
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.note .note.*) *(.comment) *(.eh_frame_hdr) *(.interp) *(.dynamic) }
+}
