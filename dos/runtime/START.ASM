@@ -31,13 +31,14 @@ SEL_TLS         equ 28h
 
 RM_STACK_SIZE   equ 4096
 PM_STACK_SIZE   equ 65536
+XMS_MOST_KB     equ 8192
 
         extern  qv_start                ; runtime.c: never returns
         extern  qv_fault                ; fault.c
         extern  __bss_start, __bss_end
 
         global  qv_entry16, qv_rm_stack_top
-        global  qv_real_interrupt, qv_set_thread_pointer
+        global  qv_real_interrupt, qv_real_exit, qv_set_thread_pointer, qv_xms_start, qv_xms_size
         global  qv_image_base, qv_psp_segment, qv_heap_start, qv_heap_end
 
 ; ---- the 16-bit part: real mode, and the way down from protected mode -----------------
@@ -109,6 +110,54 @@ qv_entry16:
         cmp     edx, ecx
         jb      .no_memory
 
+        ; Extended memory for the heap too, where an XMS driver (HIMEM) has some: one block
+        ; of up to XMS_MOST_KB, locked, its linear address known, A20 on. It is given back
+        ; at the end (exit16), however the program ends.
+        mov     ax, 4300h
+        int     2Fh
+        cmp     al, 80h
+        jne     .xms_done
+        mov     ax, 4310h
+        int     2Fh
+        mov     [xms_entry], bx
+        mov     [xms_entry + 2], es
+        mov     ah, 08h                 ; the largest free block, in KiB
+        call    far [xms_entry]
+        test    ax, ax
+        jz      .xms_done
+        cmp     ax, XMS_MOST_KB
+        jbe     .xms_size
+        mov     ax, XMS_MOST_KB
+.xms_size:
+        mov     [xms_kb], ax
+        mov     dx, ax
+        mov     ah, 09h                 ; allocate
+        call    far [xms_entry]
+        cmp     ax, 1
+        jne     .xms_done
+        mov     [xms_handle], dx
+        mov     byte [xms_state], 1
+        mov     ah, 0Ch                 ; lock: DX:BX its linear address
+        call    far [xms_entry]
+        cmp     ax, 1
+        jne     .xms_done
+        mov     [xms_linear], bx
+        mov     [xms_linear + 2], dx
+        mov     byte [xms_state], 2
+        mov     ah, 05h                 ; A20 on
+        call    far [xms_entry]
+        cmp     ax, 1
+        jne     .xms_done
+        mov     byte [xms_state], 3
+        xor     eax, eax
+        mov     ax, [xms_kb]
+        shl     eax, 10
+        mov     [qv_xms_size], eax
+        mov     eax, [xms_linear]
+        sub     eax, [qv_image_base]
+        mov     [qv_xms_start], eax
+.xms_done:
+
         ; The descriptors' bases.
         mov     eax, [qv_image_base]
         mov     di, gdt + SEL_CODE32
@@ -179,6 +228,8 @@ rm_real:
         mov     ss, ax
         mov     sp, qv_rm_stack_top
         lidt    [rm_idt_desc]
+        cmp     byte [rm_exit], 0
+        jne     exit16
         mov     es, [rm_es]
         mov     eax, [rm_eax]
         mov     ebx, [rm_ebx]
@@ -211,6 +262,31 @@ rm_int_number:
         mov     cr0, eax
         jmp     dword SEL_CODE32:rm_up32
 
+; The end (qv_real_exit): the extended memory given back, then DOS ends the program with
+; the errorlevel in rm_eax.
+exit16:
+        sti
+        cmp     byte [xms_state], 3
+        jb      .unlock
+        mov     ah, 06h                 ; A20 as it was
+        call    far [xms_entry]
+.unlock:
+        cmp     byte [xms_state], 2
+        jb      .free
+        mov     ah, 0Dh
+        mov     dx, [xms_handle]
+        call    far [xms_entry]
+.free:
+        cmp     byte [xms_state], 1
+        jb      .end
+        mov     ah, 0Ah
+        mov     dx, [xms_handle]
+        call    far [xms_entry]
+.end:
+        mov     al, [rm_eax]
+        mov     ah, 4Ch
+        int     21h
+
         align   4
 ; The registers of a call, laid out as QvRegisters (dos/runtime/qv_dos.h).
 rm_regs:
@@ -228,6 +304,14 @@ rm_flags: dw    0
 RM_REGS_SIZE    equ $ - rm_regs
 
 qv_image_base:  dd 0
+qv_xms_start:   dd 0                    ; the extended memory's block, as an offset
+qv_xms_size:    dd 0
+xms_entry:      dd 0
+xms_linear:     dd 0
+xms_handle:     dw 0
+xms_kb:         dw 0
+xms_state:      db 0                    ; 1 allocated, 2 locked, 3 A20 on
+rm_exit:        db 0
 qv_heap_start:  dd 0
 qv_heap_end:    dd 0
 qv_psp_segment: dw 0
@@ -335,6 +419,14 @@ rm_up32:
         popad
         ret
 
+; void qv_real_exit(int status): the end, through exit16 in real mode.
+qv_real_exit:
+        mov     eax, [esp + 4]
+        mov     [rm_eax], eax
+        mov     byte [rm_exit], 1
+        mov     [pm_esp], esp
+        jmp     SEL_CODE16:rm_down16
+
 ; void qv_set_thread_pointer(void* tp): GS's base at tp, where the word at tp holds tp.
 qv_set_thread_pointer:
         mov     eax, [esp + 4]
@@ -384,3 +476,5 @@ exception_stubs:
 idt:            resb 32 * 8
 pm_stack:       resb PM_STACK_SIZE
 pm_stack_top:
+
+        section .note.GNU-stack noalloc noexec nowrite progbits

@@ -10,7 +10,8 @@
 
 #include "interrupts_dos.h"
 
-extern uint32_t qv_heap_start, qv_heap_end;
+extern uint32_t qv_heap_start, qv_heap_end, qv_xms_start, qv_xms_size;
+void qv_real_exit(int status) __attribute__((noreturn));
 void qv_set_thread_pointer(void* tp);
 extern char __tdata_start[], __tdata_end[], __eh_frame_start[];
 extern char __tls_size[], __tls_align[];
@@ -116,8 +117,6 @@ typedef struct Block {
 
 enum { kHeader = sizeof(Block), kMinBlock = 32 };
 
-static Block* heap_first;
-static char* heap_limit;
 static Block* free_list;
 
 static size_t SizeOf(const Block* b) { return b->size & ~(size_t)1; }
@@ -136,17 +135,25 @@ static void Push(Block* b) {
   free_list = b;
 }
 
+/* A region of memory becomes one free block and an end marker (in use, of size 0). Its
+   first block has no predecessor: a prev_size of 0. */
+static void AddRegion(uint32_t start, uint32_t end) {
+  start = (start + 15) & ~(uint32_t)15;
+  end &= ~(uint32_t)15;
+  if (end <= start || end - start < 4 * kMinBlock) return;
+  Block* first = (Block*)(uintptr_t)start;
+  Block* marker = (Block*)(uintptr_t)(end - kHeader);
+  first->size = (size_t)((char*)marker - (char*)first);
+  first->prev_size = 0;
+  marker->size = 1;
+  marker->prev_size = first->size;
+  Push(first);
+}
+
 static void HeapInit(void) {
-  heap_first = (Block*)(uintptr_t)qv_heap_start;
-  heap_limit = (char*)(uintptr_t)(qv_heap_end & ~(uint32_t)15);
-  /* The last 16 bytes: an end marker in use, of size 0. */
-  Block* end = (Block*)(heap_limit - kHeader);
-  heap_first->size = (size_t)((char*)end - (char*)heap_first);
-  heap_first->prev_size = 0;
-  end->size = 1;
-  end->prev_size = heap_first->size;
   free_list = NULL;
-  Push(heap_first);
+  AddRegion(qv_heap_start, qv_heap_end);
+  if (qv_xms_size > 0) AddRegion(qv_xms_start, qv_xms_start + qv_xms_size);
 }
 
 void* malloc(size_t n) {
@@ -181,7 +188,7 @@ void free(void* p) {
     Unlink(next);
     size += SizeOf(next);
   }
-  if (b != heap_first) {
+  if (b->prev_size != 0) {
     Block* prev = (Block*)((char*)b - b->prev_size);
     if (!Used(prev)) {
       Unlink(prev);
@@ -242,11 +249,7 @@ static void DosWrite(int handle, const char* text, size_t n) {
 void qv_say(const char* text) { DosWrite(2, text, strlen(text)); }
 
 static void Terminate(int status) __attribute__((noreturn));
-static void Terminate(int status) {
-  struct QvRegisters r = {0};
-  r.eax = 0x4C00 | (uint32_t)(status & 0xFF);
-  for (;;) qv_real_interrupt(0x21, &r);
-}
+static void Terminate(int status) { qv_real_exit(status & 0xFF); }
 
 typedef struct {
   void (*fn)(void*);

@@ -270,6 +270,8 @@ bool RemoveQuietly(const char* path) { return ::unlink(path) == 0; }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+bool ShortNamesOnly() { return false; }
+
 // ---- host folders ----
 
 namespace {

@@ -446,6 +446,8 @@ bool RemoveQuietly(const char* path) {
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
+bool ShortNamesOnly() { return false; }
+
 // ---- host folders ----
 
 namespace {
