@@ -71,7 +71,7 @@ qv_entry16:
         pop     ax
         test    ax, 0F000h
         jz      .old_cpu
-        ; A 386 cannot set the alignment-check flag (EFLAGS bit 18).
+        ; A 386 cannot set the alignment-check flag (EFLAGS bit 18)...
         pushfd
         pop     eax
         mov     ecx, eax
@@ -85,6 +85,26 @@ qv_entry16:
         xor     eax, ecx
         test    eax, 40000h
         jz      .old_cpu
+        ; And a 486 instruction (XADD), under an invalid-opcode handler of this program's
+        ; for the while: where it faults, the processor is older (or an emulation of one
+        ; that lets the flag be set).
+        push    es
+        xor     ax, ax
+        mov     es, ax
+        cli
+        mov     eax, [es:6 * 4]
+        mov     [saved_int6], eax
+        mov     word [es:6 * 4], invalid_opcode_probe
+        mov     [es:6 * 4 + 2], cs
+        sti
+        xadd    al, al
+        cli
+        mov     eax, [saved_int6]
+        mov     [es:6 * 4], eax
+        sti
+        pop     es
+        cmp     byte [probe_faulted], 0
+        jne     .old_cpu
         ; Protection enabled while DOS runs: virtual-8086 mode.
         smsw    ax
         test    al, 1
@@ -199,6 +219,15 @@ qv_entry16:
         mov     ax, 4C01h
         int     21h
 
+; The probe's handler: past the 3-byte XADD AL, AL, and its fault noted.
+invalid_opcode_probe:
+        push    bp
+        mov     bp, sp
+        add     word [bp + 2], 3
+        mov     byte [cs:probe_faulted], 1
+        pop     bp
+        iret
+
 ; EAX: the base of the descriptor at DS:DI.
 set_base:
         push    eax
@@ -312,6 +341,8 @@ xms_handle:     dw 0
 xms_kb:         dw 0
 xms_state:      db 0                    ; 1 allocated, 2 locked, 3 A20 on
 rm_exit:        db 0
+probe_faulted:  db 0
+saved_int6:     dd 0
 qv_heap_start:  dd 0
 qv_heap_end:    dd 0
 qv_psp_segment: dw 0

@@ -1,10 +1,8 @@
 // QUORVANE.EXE: run once by the BBS after every call, in DOS itself. The run is the same
 // as on every other system; the setup check, --help, --version and --serve are not part
 // of the DOS program yet: each says so on standard error and ends with errorlevel 1.
-#include <cstdlib>
 #include <string>
 
-#include "platform/os.h"
 #include "platform/standard_error_dos.h"
 #include "run/after_call.h"
 #include "run/command_line.h"
@@ -24,6 +22,5 @@ int main(int argc, char** argv) {
   }
   const std::string record = quorvane::RunAfterCall();
   if (!record.empty()) quorvane::os::WriteStandardErrorDos(record);
-  if (!record.empty() && std::getenv("QVDEBUG")) quorvane::os::WriteStandardOutput(record);
   return 0;
 }
