@@ -53,13 +53,19 @@ dos-test: build dos
 # build folder of its own (cmake/dos-i486.cmake). A phony target: the folder dos/ exists.
 DOS_BUILD ?= build-dos
 
-.PHONY: dos
+.PHONY: dos bench-dos
 
 dos:
 	@$(PACKAGES) dos
 	cmake -S . -B $(DOS_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i486.cmake
 	cmake --build $(DOS_BUILD) -j $(JOBS)
+
+# A call's time in dosbox against an empty DOSBox session: the example day's last call and
+# one with a 10 MB callers log (bench/dos.sh; a benchmark, not a test).
+bench-dos: NEEDS = bench-dos
+bench-dos: dos
+	bench/dos.sh $(DOS_BUILD)
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build directory of its own (the DOS tests, which preload libfaketime into the server, are

@@ -31,7 +31,7 @@ target_link_libraries(quorvane_dos PRIVATE quorvane_run)
 # each other.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lstdc++ -lsupc++ -lgcc_eh -lgcc -Wl,--end-group")
 target_link_options(quorvane_dos PRIVATE -static -nostdlib -no-pie
-                    -Wl,-T,${QUORVANE_DOS_RUNTIME}/quorvane.ld -Wl,--gc-sections
+                    -Wl,-T,${QUORVANE_DOS_RUNTIME}/quorvane.ld -Wl,--gc-sections -Wl,--eh-frame-hdr
                     -Wl,--no-warn-rwx-segments -Wl,--build-id=none -Wl,-Map,${CMAKE_BINARY_DIR}/quorvane.map)
 set_target_properties(quorvane_dos PROPERTIES OUTPUT_NAME quorvane.elf SUFFIX ""
                       LINK_DEPENDS ${QUORVANE_DOS_RUNTIME}/quorvane.ld)

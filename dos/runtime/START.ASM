@@ -15,7 +15,9 @@
 ; Interrupts are off in protected mode and on in real mode during each call, where the
 ; BIOS's timer and keyboard get the ones that came meanwhile. Processor exceptions go to
 ; qv_fault (fault.c), which emulates CMOV (the C++ runtime's libraries are built for a
-; 686) and ends the program on anything else.
+; 686) and ends the program on anything else; so do INT 30h-3Fh, the CMOVcc instructions
+; that make-exe.sh rewrote (a software interrupt is far cheaper than a fault in an
+; emulator).
 ;
 ; The program needs a 486 (the C++ code is built for one) in real mode: on an older
 ; processor, or in virtual-8086 mode (a memory manager such as EMM386, a DOS box of an
@@ -32,10 +34,12 @@ SEL_TLS         equ 28h
 RM_STACK_SIZE   equ 4096
 PM_STACK_SIZE   equ 65536
 XMS_MOST_KB     equ 8192
+; Gates 0-31 the processor's exceptions, 30h-3Fh the CMOVcc that make-exe.sh made INT 30h+cc.
+IDT_GATES       equ 40h
 
         extern  qv_start                ; runtime.c: never returns
         extern  qv_fault                ; fault.c
-        extern  __bss_start, __bss_end
+        extern  __bss_start, __bss_end, __noinit_end
 
         global  qv_entry16, qv_rm_stack_top
         global  qv_real_interrupt, qv_real_exit, qv_set_thread_pointer, qv_xms_start, qv_xms_size
@@ -121,7 +125,7 @@ qv_entry16:
         mov     dx, [es:2]
         shl     edx, 4
         sub     edx, eax                ; the end of the block, as an offset
-        mov     ecx, __bss_end
+        mov     ecx, __noinit_end
         add     ecx, 15
         and     ecx, ~15
         mov     [qv_heap_start], ecx
@@ -364,7 +368,7 @@ gdt:    dq      0
 gdt_end:
 gdt_desc:       dw gdt_end - gdt - 1
                 dd 0
-pm_idt_desc:    dw 32 * 8 - 1
+pm_idt_desc:    dw IDT_GATES * 8 - 1
                 dd 0
 rm_idt_desc:    dw 3FFh
                 dd 0
@@ -393,27 +397,31 @@ pm_entry32:
         mov     edi, __bss_start
         mov     ecx, __bss_end
         sub     ecx, edi
+        shr     ecx, 2                  ; __bss_start and __bss_end: 16-byte aligned
         xor     eax, eax
-        rep     stosb
+        rep     stosd
         mov     esp, pm_stack_top
 
-        ; The exception gates: 32 interrupt gates to the stubs below.
+        ; The gates: interrupt gates to the stubs below, for the exceptions and for the
+        ; CMOVcc instructions.
         mov     edi, idt
         mov     esi, exception_stubs
         xor     ecx, ecx
 .gate:
         mov     eax, [esi + ecx * 4]
+        test    eax, eax
+        jz      .no_gate
         mov     [edi], ax
         mov     word [edi + 2], SEL_CODE32
         mov     word [edi + 4], 8E00h
         shr     eax, 16
         mov     [edi + 6], ax
+.no_gate:
         add     edi, 8
         inc     ecx
-        cmp     ecx, 32
+        cmp     ecx, IDT_GATES
         jb      .gate
         lidt    [pm_idt_desc]
-        fninit
         call    qv_start
 .halt:
         hlt
@@ -472,7 +480,10 @@ qv_set_thread_pointer:
         ret
 
 %assign v 0
-%rep 32
+%rep 32 + 16
+%if v == 32
+%assign v 30h
+%endif
 exception_ %+ v:
 %if !(v == 8 || (v >= 10 && v <= 14) || v == 17)
         push    dword 0
@@ -497,14 +508,21 @@ exception_common:
         align   4
 exception_stubs:
 %assign v 0
-%rep 32
+%rep IDT_GATES
+%if v < 32 || v >= 30h
         dd      exception_ %+ v
+%else
+        dd      0
+%endif
 %assign v v + 1
 %endrep
 
         section .bss
         alignb  16
-idt:            resb 32 * 8
+idt:            resb IDT_GATES * 8
+
+; Memory that needs no zeroing (quorvane.ld: after the zeroed data, before the heap).
+        section .noinit nobits alloc write align=16
 pm_stack:       resb PM_STACK_SIZE
 pm_stack_top:
 

@@ -1,6 +1,8 @@
 /* Processor exceptions in QUORVANE.EXE (START.ASM's gates). Debian's 32-bit C++ runtime
    libraries are built for a 686 and hold a few CMOVcc instructions, which a 486 (and
-   DOSBox) does not know: the invalid-opcode fault emulates them and the program goes on.
+   DOSBox) does not know. make-exe.sh rewrites each as INT 30h+cc (the condition in the
+   vector, the operand bytes left in place), which is emulated here; one it could not
+   rewrite faults as an invalid opcode and is emulated all the same.
    Any other fault ends the program with one line naming it, and errorlevel 255. */
 #include <stdint.h>
 
@@ -52,13 +54,11 @@ static int Condition(uint32_t flags, unsigned cc) {
   return (cc & 1) ? !r : r;
 }
 
-/* CMOVcc r32, r/m32 (0F 40+cc /r) at EIP: done, and EIP past it. 0 when it is not one. */
-static int EmulateCmov(QvFault* f) {
-  const uint8_t* p = (const uint8_t*)(uintptr_t)f->eip;
-  if (p[0] != 0x0F || (p[1] & 0xF0) != 0x40) return 0;
-  const unsigned cc = p[1] & 15, modrm = p[2];
+/* CMOVcc r32, r/m32 (0F 40+cc /r) whose ModR/M byte is at `p`: done, and EIP past it. */
+static void Cmov(QvFault* f, unsigned cc, const uint8_t* p) {
+  const unsigned modrm = p[0];
   const unsigned mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
-  const uint8_t* q = p + 3;
+  const uint8_t* q = p + 1;
   uint32_t source;
   if (mod == 3) {
     source = RegisterValue(f, rm);
@@ -91,6 +91,13 @@ static int EmulateCmov(QvFault* f) {
   }
   if (Condition(f->eflags, cc)) *Register(f, reg) = source;
   f->eip = (uint32_t)(uintptr_t)q;
+}
+
+/* The invalid-opcode fault at a CMOVcc: 0 when it is not one. */
+static int EmulateCmov(QvFault* f) {
+  const uint8_t* p = (const uint8_t*)(uintptr_t)f->eip;
+  if (p[0] != 0x0F || (p[1] & 0xF0) != 0x40) return 0;
+  Cmov(f, p[1] & 15, p + 2);
   return 1;
 }
 
@@ -100,6 +107,11 @@ static void Hex(char* out, uint32_t v) {
 
 void qv_fault(QvFault* f) {
   if (f->vector == 6 && EmulateCmov(f)) return;
+  /* INT 30h+cc in place of 0F 40+cc: EIP is at the ModR/M byte. */
+  if (f->vector >= 0x30 && f->vector <= 0x3F) {
+    Cmov(f, f->vector - 0x30, (const uint8_t*)(uintptr_t)f->eip);
+    return;
+  }
   char line[] = "QUORVANE: processor fault 00 at 00000000 (error 00000000)\r\n";
   line[26] = "0123456789ABCDEF"[(f->vector >> 4) & 15];
   line[27] = "0123456789ABCDEF"[f->vector & 15];

@@ -13,8 +13,8 @@ SECTIONS
   . = ALIGN(16);
   .text : { *(.text.unlikely .text.unlikely.*) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
+  .eh_frame_hdr : { __eh_frame_hdr_start = .; *(.eh_frame_hdr) }
   .eh_frame : {
-    __eh_frame_start = .;
     KEEP(*(.eh_frame))
     LONG(0)
   }
@@ -40,5 +40,12 @@ SECTIONS
     . = ALIGN(16);
     __bss_end = .;
   }
-  /DISCARD/ : { *(.note .note.*) *(.comment) *(.eh_frame_hdr) *(.interp) *(.dynamic) }
+  /* What is not zeroed at start (the stack, buffers that are always written before they
+     are read): the emulator's time for zeroing it is a start's time. */
+  .noinit (NOLOAD) : {
+    *(.noinit .noinit.*)
+    . = ALIGN(16);
+    __noinit_end = .;
+  }
+  /DISCARD/ : { *(.note .note.*) *(.comment) *(.interp) *(.dynamic) }
 }

@@ -13,11 +13,10 @@
 extern uint32_t qv_heap_start, qv_heap_end, qv_xms_start, qv_xms_size;
 void qv_real_exit(int status) __attribute__((noreturn));
 void qv_set_thread_pointer(void* tp);
-extern char __tdata_start[], __tdata_end[], __eh_frame_start[];
+extern char __tdata_start[], __tdata_end[];
 extern char __tls_size[], __tls_align[];
 typedef void (*QvInit)(int, char**, char**);
 extern QvInit __init_array_start[], __init_array_end[];
-void __register_frame_info(const void* begin, void* object);
 int main(int argc, char** argv);
 
 void* memcpy(void* d, const void* s, size_t n);
@@ -28,9 +27,13 @@ void abort(void) __attribute__((noreturn));
 
 /* ---- strings and memory blocks ---- */
 
+/* Four bytes a step where it can: an emulator such as DOSBox counts each step of a string
+   instruction as a cycle of its own. */
 void* memcpy(void* d, const void* s, size_t n) {
   void* r = d;
-  __asm__ volatile("cld; rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+  size_t words = n >> 2, rest = n & 3;
+  __asm__ volatile("cld; rep movsl" : "+D"(d), "+S"(s), "+c"(words) : : "memory");
+  __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(rest) : : "memory");
   return r;
 }
 
@@ -45,7 +48,10 @@ void* memmove(void* d, const void* s, size_t n) {
 
 void* memset(void* d, int c, size_t n) {
   void* r = d;
-  __asm__ volatile("cld; rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+  const uint32_t byte = (uint8_t)c;
+  size_t words = n >> 2, rest = n & 3;
+  __asm__ volatile("cld; rep stosl" : "+D"(d), "+c"(words) : "a"(byte * 0x01010101u) : "memory");
+  __asm__ volatile("rep stosb" : "+D"(d), "+c"(rest) : "a"(byte) : "memory");
   return r;
 }
 
@@ -104,9 +110,12 @@ char* strerror(int error) {
 static int errno_value;
 int* __errno_location(void) { return &errno_value; }
 
-/* ---- memory: one heap from the end of the image to the end of DOS's block ----
+/* ---- memory: a heap from the end of the image to the end of DOS's block, and one in
+   extended memory where an XMS driver gave some ----
    Blocks lie end to end, each with a header of its size and its predecessor's (bit 0 of
-   the size: in use); the free ones are on a list. Payloads are aligned to 16 bytes. */
+   the size: in use); the free ones are on lists by size, one for each power of two, so
+   that finding room takes a few steps however many small blocks are free. Payloads are
+   aligned to 16 bytes. */
 
 typedef struct Block {
   size_t size; /* header included; bit 0: in use */
@@ -115,24 +124,28 @@ typedef struct Block {
   struct Block* prev_free;
 } Block;
 
-enum { kHeader = sizeof(Block), kMinBlock = 32 };
+enum { kHeader = sizeof(Block), kMinBlock = 32, kBins = 32 };
 
-static Block* free_list;
+static Block* bins[kBins];
 
 static size_t SizeOf(const Block* b) { return b->size & ~(size_t)1; }
 static int Used(const Block* b) { return (int)(b->size & 1); }
 static Block* Next(Block* b) { return (Block*)((char*)b + SizeOf(b)); }
 
+/* The list of blocks of `size` bytes: the place of its highest bit. */
+static int BinOf(size_t size) { return 31 - __builtin_clz((unsigned)size); }
+
 static void Unlink(Block* b) {
-  if (b->prev_free) b->prev_free->next_free = b->next_free; else free_list = b->next_free;
+  if (b->prev_free) b->prev_free->next_free = b->next_free; else bins[BinOf(SizeOf(b))] = b->next_free;
   if (b->next_free) b->next_free->prev_free = b->prev_free;
 }
 
 static void Push(Block* b) {
+  Block** bin = &bins[BinOf(SizeOf(b))];
   b->prev_free = NULL;
-  b->next_free = free_list;
-  if (free_list) free_list->prev_free = b;
-  free_list = b;
+  b->next_free = *bin;
+  if (*bin) (*bin)->prev_free = b;
+  *bin = b;
 }
 
 /* A region of memory becomes one free block and an end marker (in use, of size 0). Its
@@ -151,7 +164,6 @@ static void AddRegion(uint32_t start, uint32_t end) {
 }
 
 static void HeapInit(void) {
-  free_list = NULL;
   AddRegion(qv_heap_start, qv_heap_end);
   if (qv_xms_size > 0) AddRegion(qv_xms_start, qv_xms_start + qv_xms_size);
 }
@@ -160,9 +172,17 @@ void* malloc(size_t n) {
   if (n > 0x7FFFFFF0u) return NULL;
   size_t need = (n + kHeader + 15) & ~(size_t)15;
   if (need < kMinBlock) need = kMinBlock;
-  for (Block* b = free_list; b; b = b->next_free) {
+  /* The first that fits on the list of its size, else any of the next list with one. */
+  Block* b = NULL;
+  for (Block* c = bins[BinOf(need)]; c; c = c->next_free) {
+    if (SizeOf(c) >= need) {
+      b = c;
+      break;
+    }
+  }
+  for (int i = BinOf(need) + 1; !b && i < kBins; ++i) b = bins[i];
+  if (b) {
     size_t size = SizeOf(b);
-    if (size < need) continue;
     Unlink(b);
     if (size - need >= kMinBlock) {
       Block* rest = (Block*)((char*)b + need);
@@ -342,7 +362,6 @@ static int TakeCommandLine(void) {
 /* ---- the start ---- */
 
 static char tls_area[512] __attribute__((aligned(64)));
-static uint32_t frame_object[16];
 
 void qv_start(void) {
   HeapInit();
@@ -358,7 +377,6 @@ void qv_start(void) {
   *(char**)tp = tp;
   ((uint32_t*)tp)[5] = 0x51756F72u;
   qv_set_thread_pointer(tp);
-  __register_frame_info(__eh_frame_start, frame_object);
   const int argc = TakeCommandLine();
   for (QvInit* f = __init_array_start; f < __init_array_end; ++f) (*f)(argc, argv_store, NULL);
   exit(main(argc, argv_store));
@@ -448,8 +466,30 @@ int pthread_cond_destroy(void* c) { (void)c; return 0; }
 long syscall(long number, ...) { (void)number; errno_value = ENOSYS; return -1; }
 int sched_yield(void) { return 0; }
 
-/* The unwinder finds the program's frames among those registered at start. */
-int _dl_find_object(void* pc, void* result) { (void)pc, (void)result; return -1; }
+/* The unwinder's way to the frames of an address: the image's .eh_frame_hdr, whose table of
+   every function's frame, sorted by the linker, it searches in halves. (Frames registered at
+   start would be sorted at the first exception, decoding every one: tens of milliseconds
+   in an emulator.) The layout is glibc's for i386. */
+struct QvFoundObject {
+  unsigned long long flags;
+  void* map_start;
+  void* map_end;
+  void* link_map;
+  void* eh_frame;
+  void* eh_dbase;
+  unsigned eh_dbase_pad;
+  unsigned long long reserved[7];
+};
+extern char __eh_frame_hdr_start[], __image_end[];
+
+int _dl_find_object(void* pc, struct QvFoundObject* result) {
+  if ((char*)pc >= __image_end) return -1;
+  memset(result, 0, sizeof *result);
+  result->map_start = 0;
+  result->map_end = __image_end;
+  result->eh_frame = __eh_frame_hdr_start;
+  return 0;
+}
 
 char* gettext(const char* text) { return (char*)text; }
 char* dgettext(const char* domain, const char* text) { (void)domain; return (char*)text; }

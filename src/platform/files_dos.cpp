@@ -59,9 +59,10 @@ bool Reachable(const void* p, size_t n) {
   return linear + n <= 0xA0000u;
 }
 
-// Where a read or write of memory that DOS cannot reach goes through, a piece at a time.
+// Where a read or write of memory that DOS cannot reach goes through, a piece at a time;
+// always written before it is read, so not zeroed at start (dos/runtime/quorvane.ld).
 constexpr size_t kBounceSize = 0x8000;
-char bounce[kBounceSize];
+[[gnu::section(".noinit.bounce")]] char bounce[kBounceSize];
 
 void Point(QvRegisters& r, const void* p) {
   r.ds = QvSegmentOf(p);
