@@ -355,6 +355,8 @@ std::string FolderOf(std::string_view host_path) {
 }
 
 DriveLookup EnvironmentDrives() {
+  // In DOS a drive letter is the drive itself: there is no folder for it to stand for.
+  if (!os::HasDriveFolders()) return [](char) { return std::string(); };
   return [](char letter) {
     std::string name = "QUORVANE_DRIVE_";
     name += letter;

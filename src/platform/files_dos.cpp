@@ -404,6 +404,8 @@ std::string DriveRoot(char letter) { return std::string(1, letter) + ":/"; }
 
 bool DrivesAreNative() { return true; }
 
+bool HasDriveFolders() { return false; }
+
 // The root of the current drive.
 std::string RootDirectory() { return "/"; }
 

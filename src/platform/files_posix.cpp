@@ -124,6 +124,8 @@ std::string DriveRoot(char) { return "/"; }
 
 bool DrivesAreNative() { return false; }
 
+bool HasDriveFolders() { return true; }
+
 std::string RootDirectory() { return "/"; }
 
 bool HasUncShares() { return false; }

@@ -262,6 +262,8 @@ std::string DriveRoot(char letter) { return std::string(1, letter) + ":/"; }
 
 bool DrivesAreNative() { return true; }
 
+bool HasDriveFolders() { return true; }
+
 // The root of the working directory's drive.
 std::string RootDirectory() { return "/"; }
 

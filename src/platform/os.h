@@ -78,8 +78,11 @@ std::string FindEntry(const std::string& dir, const std::string& name);
 // (POSIX: "/"), and whether a path that starts with two separators names a UNC share.
 std::string DriveRoot(char letter);
 // Whether a drive letter with no folder configured is a drive of the system itself
-// (Windows), rather than a stand-in for the root (POSIX).
+// (Windows, DOS), rather than a stand-in for the root (POSIX).
 bool DrivesAreNative();
+// Whether a drive letter may be configured to stand for a folder (QUORVANE_DRIVE_X): not in
+// DOS itself, whose drives are the drives the BBS has.
+bool HasDriveFolders();
 std::string RootDirectory();
 bool HasUncShares();
 // The directory a UNC share stands for (only called where HasUncShares()).

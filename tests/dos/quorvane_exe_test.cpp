@@ -455,6 +455,33 @@ TEST_F(QuorvaneExeTest, AFailedRunShowsItsMessageBlinkingRedOnTheScreen) {
   EXPECT_EQ(record, "quorvane: ");
 }
 
+// In DOS a drive letter is the drive: QUORVANE_DRIVE_C in DOS's environment changes nothing,
+// and the screens of a ScreenDir on C: are written on C:.
+TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  const fs::path c = work_ / "c";
+  CopyExampleBbs(c);
+  std::string config = ReadFile(c / "Quorvane.cfg");
+  const size_t screens = config.find("SCREENS\\\r\n");
+  ASSERT_NE(screens, std::string::npos);
+  config.replace(screens, 8, "C:\\SCREENS\\");
+  WriteFile(c / "Quorvane.cfg", config);
+  WriteFile(c / "TRIBBS.SYS", ReadFile(calls.front().folder / "Tribbs.sys"));
+  WriteFile(c / "LOGS/callers.log",
+            ReadFile(c / "LOGS/callers.log") + ReadFile(calls.front().folder / "entry.log"));
+  fs::create_directories(d_ / "ELSEWHER" / "SCREENS");
+  std::vector<std::string> batch = {"@ECHO OFF", "SET QUORVANE_DRIVE_C=D:\\ELSEWHER",
+                                    "D:\\SETTICKS " + calls.front().time,
+                                    "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch);
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  const auto written = FilesBelow(c);
+  EXPECT_EQ(written.count("screens/lastten.bbs"), 1u) << ReadFile(d_ / "OUT.TXT");
+  EXPECT_TRUE(fs::is_empty(d_ / "ELSEWHER" / "SCREENS"));
+}
+
 // On a 386 the program does not start: one line, errorlevel 1.
 TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
   NeedTools();
