@@ -6,7 +6,8 @@
 #   bench/dos.sh [DOS_BUILD]          (default: build-dos; `make bench-dos` passes it)
 #
 # Environment: BENCH_REPS (default 5), BENCH_RUNS (default 10), BENCH_CORES (DOSBox's
-# cores to measure, default "normal dynamic"), BENCH_DIR (default DOS_BUILD/bench).
+# cores to measure, default "normal auto dynamic"; auto, DOSBox's default, runs protected mode on
+# the dynamic core), BENCH_DIR (default DOS_BUILD/bench).
 # DOSBox's shell makes a redirection's file even where the IF before it is false: a run
 # that failed is one that wrote its line into FAILED.TXT.
 # DOSBox runs at cycles=max. A benchmark, not a test: it checks only that each run ended
@@ -27,7 +28,7 @@ done
 [[ -n $faketime ]] || { echo "bench: libfaketime is not installed (Debian: faketime)" >&2; exit 1; }
 reps=${BENCH_REPS:-5}
 runs=${BENCH_RUNS:-10}
-cores=${BENCH_CORES:-normal dynamic}
+cores=${BENCH_CORES:-normal auto dynamic}
 dir=${BENCH_DIR:-$build/bench}
 rm -rf "$dir"
 mkdir -p "$dir"
