@@ -39,12 +39,33 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 # QVCALL.COM and quorvane --serve in Debian's dosbox with no display (tests/dos/): the
-# example day played through the bridge, QVCALL without a server, bad arguments.
+# example day played through the bridge, QVCALL without a server, bad arguments; and
+# QUORVANE.EXE (make dos) by itself in dosbox: the example day call by call at each call's
+# time against the native day, a failed run's screen, the refusal on a 386.
 .PHONY: dos-test
 
 dos-test: NEEDS = dos-test
-dos-test: build
+dos-test: build dos
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -L dos
+
+# ---- DOS itself: QUORVANE.EXE for a 486 or later, built with Debian's 32-bit g++ (the
+# i686 cross compiler) and the project's own start-up and runtime (dos/runtime/) in a
+# build folder of its own (cmake/dos-i486.cmake). A phony target: the folder dos/ exists.
+DOS_BUILD ?= build-dos
+
+.PHONY: dos bench-dos
+
+dos:
+	@$(PACKAGES) dos
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i486.cmake
+	cmake --build $(DOS_BUILD) -j $(JOBS)
+
+# A call's time in dosbox against an empty DOSBox session: the example day's last call and
+# one with a 10 MB callers log (bench/dos.sh; a benchmark, not a test).
+bench-dos: NEEDS = bench-dos
+bench-dos: dos
+	bench/dos.sh $(DOS_BUILD)
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build directory of its own (the DOS tests, which preload libfaketime into the server, are

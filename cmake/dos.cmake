@@ -44,3 +44,6 @@ target_compile_definitions(
                     QUORVANE_DOSBOX="${QUORVANE_DOSBOX}" QUORVANE_LIBFAKETIME="${QUORVANE_LIBFAKETIME}")
 add_dependencies(dos_tests quorvane qvcall)
 gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS dos TIMEOUT 600)
+
+# QUORVANE.EXE in dosbox: its own file.
+include(cmake/dos-exe-test.cmake)

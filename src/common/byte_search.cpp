@@ -6,7 +6,9 @@
 
 #include "common/byte_search_paths.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// QUORVANE_NO_SIMD_SEARCH: the byte loop alone (DOS, where SSE is off).
+#if defined(QUORVANE_NO_SIMD_SEARCH)
+#elif defined(__x86_64__) || defined(__i386__)
 #define QUORVANE_SEARCH_X86 1
 #include <immintrin.h>
 #elif defined(__aarch64__)

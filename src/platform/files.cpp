@@ -319,6 +319,26 @@ void Rename(FileSystem& fs, const std::string& from, const std::string& to) {
   os::RenameReplacing(from, to);
 }
 
+// The temporary file of a replacement, in the target's folder: the target's name + "." +
+// the process id + ".tmp"; where names are 8.3, "QVT" + five hexadecimal digits drawn from
+// the target's name + "." + three from the process id ("QVT3A9F0.1B2").
+std::string TemporaryName(const std::string& target, long process_id) {
+  if (!os::ShortNamesOnly()) return target + "." + std::to_string(process_id) + ".tmp";
+  const std::string folder = target.rfind('/') == std::string::npos ? std::string() : FolderOf(target);
+  std::uint32_t hash = 2166136261u;  // FNV-1a over the name, letters folded
+  for (size_t i = folder.size(); i < target.size(); ++i) {
+    char c = target[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name = folder + "QVT";
+  for (int shift = 16; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
+  name += '.';
+  for (int shift = 8; shift >= 0; shift -= 4) name += kHex[(process_id >> shift) & 15];
+  return name;
+}
+
 void RemoveQuietly(FileSystem& fs, const std::string& path) {
   FileOperationEvent event = Event(FileOperation::kRemove, path);
   event.may_fail = false;
@@ -335,6 +355,8 @@ std::string FolderOf(std::string_view host_path) {
 }
 
 DriveLookup EnvironmentDrives() {
+  // In DOS a drive letter is the drive itself: there is no folder for it to stand for.
+  if (!os::HasDriveFolders()) return [](char) { return std::string(); };
   return [](char letter) {
     std::string name = "QUORVANE_DRIVE_";
     name += letter;
@@ -488,7 +510,7 @@ ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
 ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path)
     : fs_(fs), target_(std::move(host_path.path)) {
   const os::FileInfo target = CheckWritable(target_);
-  temp_ = target_ + "." + std::to_string(os::ProcessId()) + ".tmp";
+  temp_ = TemporaryName(target_, os::ProcessId());
   file_ = std::make_unique<ObservedFile>(fs, temp_);
   // A temporary of this name can only be left from a killed run that had our pid.
   RemoveQuietly(fs_, temp_);

@@ -44,7 +44,8 @@ namespace quorvane {
 // The host directory that drive letter `letter` (upper-case) maps to; empty when unset.
 using DriveLookup = std::function<std::string(char letter)>;
 
-// Reads QUORVANE_DRIVE_X from the process environment.
+// Reads QUORVANE_DRIVE_X from the process environment (in DOS itself, where a drive is
+// a drive, none is read).
 DriveLookup EnvironmentDrives();
 
 // The host folder that drive `letter` (either case) leads to: the folder `drives` names

@@ -124,6 +124,8 @@ std::string DriveRoot(char) { return "/"; }
 
 bool DrivesAreNative() { return false; }
 
+bool HasDriveFolders() { return true; }
+
 std::string RootDirectory() { return "/"; }
 
 bool HasUncShares() { return false; }
@@ -269,6 +271,8 @@ void RenameReplacing(const std::string& from, const std::string& to) {
 bool RemoveQuietly(const char* path) { return ::unlink(path) == 0; }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool ShortNamesOnly() { return false; }
 
 // ---- host folders ----
 

@@ -262,6 +262,8 @@ std::string DriveRoot(char letter) { return std::string(1, letter) + ":/"; }
 
 bool DrivesAreNative() { return true; }
 
+bool HasDriveFolders() { return true; }
+
 // The root of the working directory's drive.
 std::string RootDirectory() { return "/"; }
 
@@ -445,6 +447,8 @@ bool RemoveQuietly(const char* path) {
 }
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ShortNamesOnly() { return false; }
 
 // ---- host folders ----
 

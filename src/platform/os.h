@@ -10,6 +10,8 @@
 //   console_posix.cpp  console_windows.cpp  standard streams, the terminal, ending signals
 //   clock_posix.cpp    clock_windows.cpp    local time
 //
+// and in DOS itself (QUORVANE.EXE) files_dos.cpp, console_dos.cpp and clock_dos.cpp.
+//
 // The rules themselves are portable and live over this seam: DOS path parsing
 // (dos_path.cpp), path resolution from the working directory and the drives, the file
 // classes with their one buffered writer, the append rule, temporary file names, the
@@ -76,8 +78,11 @@ std::string FindEntry(const std::string& dir, const std::string& name);
 // (POSIX: "/"), and whether a path that starts with two separators names a UNC share.
 std::string DriveRoot(char letter);
 // Whether a drive letter with no folder configured is a drive of the system itself
-// (Windows), rather than a stand-in for the root (POSIX).
+// (Windows, DOS), rather than a stand-in for the root (POSIX).
 bool DrivesAreNative();
+// Whether a drive letter may be configured to stand for a folder (QUORVANE_DRIVE_X): not in
+// DOS itself, whose drives are the drives the BBS has.
+bool HasDriveFolders();
 std::string RootDirectory();
 bool HasUncShares();
 // The directory a UNC share stands for (only called where HasUncShares()).
@@ -139,6 +144,9 @@ bool RemoveQuietly(const char* path);
 
 // The process's id, which keeps the temporary files of two runs apart.
 long ProcessId();
+// Whether every name of a file is a DOS name of 8 and 3 characters (DOS itself), so that
+// a temporary file cannot take its target's name with more after it.
+bool ShortNamesOnly();
 
 // ---- host folders: listing, making, absolute and real paths ----
 

@@ -7,8 +7,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "run/after_call.h"
 #include "run/command_line.h"
-#include "run/run_sequence.h"
 #include "run/serve.h"
 #include "run/setup_check.h"
 
@@ -41,22 +41,9 @@ int main(int argc, char** argv) {
     case quorvane::Command::kRun:
       break;
   }
-  quorvane::ProcessConsole console;
-  quorvane::SystemClock clock;
-  quorvane::FileSystem files(".");
-  const quorvane::RunOutcome outcome =
-      quorvane::RunQuorvane(quorvane::RunPlatform{files, console.console(), clock});
-  console.Finish();
-  // Row 20 holds the handler's fixed message; the sysop's record (standard error, which
-  // the after-call line sends to quorvane.log) gets what failed and why.
-  if (outcome.end == quorvane::RunOutcome::End::kFailed) {
-    std::string line = outcome.failure_detail;
-    // The detail may carry bytes of the drop file (the user number): no control byte of
-    // it reaches the sysop's terminal or log.
-    for (char& c : line) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    quorvane::PrintToStandardError("quorvane: " + line + "\n");
+  const std::string record = quorvane::RunAfterCall();
+  if (!record.empty()) {
+    quorvane::PrintToStandardError(record);
   }
   return 0;
 }

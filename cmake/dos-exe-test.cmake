@@ -1,0 +1,22 @@
+# The tests of QUORVANE.EXE in dosbox (tests/dos/quorvane_exe_test.cpp, in dos_tests): the
+# program of the DOS build (`make dos`, build-dos/ beside this build unless
+# QUORVANE_DOS_EXE names another) and the two small tools they run in DOS, assembled here.
+# Included from cmake/dos.cmake once dos_tests is defined.
+set(QUORVANE_DOS_EXE ${CMAKE_SOURCE_DIR}/build-dos/QUORVANE.EXE CACHE FILEPATH
+    "QUORVANE.EXE for the DOS tests (make dos)")
+set(QUORVANE_DOS_TOOLS "")
+foreach(tool SETTICKS SCRDUMP)
+  set(output ${CMAKE_BINARY_DIR}/${tool}.COM)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${QUORVANE_NASM} -f bin -o ${output} ${CMAKE_SOURCE_DIR}/tests/dos/${tool}.ASM
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/${tool}.ASM
+    VERBATIM)
+  list(APPEND QUORVANE_DOS_TOOLS ${output})
+endforeach()
+add_custom_target(dos_test_tools DEPENDS ${QUORVANE_DOS_TOOLS})
+add_dependencies(dos_tests dos_test_tools)
+target_compile_definitions(
+  dos_tests PRIVATE QUORVANE_DOS_EXE="${QUORVANE_DOS_EXE}"
+                    QUORVANE_SETTICKS="${CMAKE_BINARY_DIR}/SETTICKS.COM"
+                    QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM")

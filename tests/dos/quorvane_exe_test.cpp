@@ -1,0 +1,503 @@
+// QUORVANE.EXE, the program for DOS itself, in Debian's dosbox with no display and no host
+// program: the example day (examples/bbs) played call by call, each at the time it ended,
+// is the native day played by direct runs at the same times, file for file and byte for
+// byte (names without letter case: DOS has none, and DOSBox makes new names upper case),
+// and each run's redirected standard output is the native text snapshot in CP437 with
+// CR LF line ends. The date comes from a libfaketime clock that DOSBox starts on; the time
+// of day from SETTICKS.COM (tests/dos/SETTICKS.ASM), which sets the BIOS's tick count,
+// since DOSBox ignores DOS's call to set the time. A screen is read back from video memory
+// by SCRDUMP.COM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "run/run_sequence.h"
+#include "tests/support/bbs_dir.h"
+
+extern char** environ;
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example's calls are dated 12/22/26: DOSBox starts on that day.
+constexpr const char* kDayStart = "@2026-12-22 07:00:00";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Every file below `root`, by its relative name in lower case.
+std::map<std::string, std::string> FilesBelow(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[Lower(fs::relative(entry.path(), root).generic_string())] = ReadFile(entry.path());
+    }
+  }
+  return files;
+}
+
+// Runs `argv` with the environment of this process and `extra` on top, its output and
+// error to `output`; waits up to `limit`, then kills it (dosbox ignores SIGTERM). False
+// when it had to be killed.
+bool RunWithin(const std::vector<std::string>& argv, const fs::path& dir,
+               const std::vector<std::string>& extra, const fs::path& output,
+               std::chrono::seconds limit) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : extra) replaced = replaced || x.rfind(key, 0) == 0;
+    if (!replaced) env_text.push_back(entry);
+  }
+  env_text.insert(env_text.end(), extra.begin(), extra.end());
+  std::vector<char*> args, env;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Runs `batch` (DOS lines) in dosbox with drives C: and D:, C: current, on a libfaketime
+// clock ticking from `start`; `cputype` as DOSBox names it. Fails the test when dosbox
+// had to be killed.
+void RunDosBox(const fs::path& work, const fs::path& c, const fs::path& d,
+               const std::vector<std::string>& batch, const std::string& cputype = "auto",
+               const std::string& start = kDayStart) {
+  std::string batch_text;
+  for (const std::string& line : batch) batch_text += line + "\r\n";
+  WriteFile(d / "RUN.BAT", batch_text);
+  const std::string conf =
+      "[sdl]\nfullscreen=false\noutput=surface\n"
+      "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+      "[cpu]\ncore=normal\ncputype=" + cputype + "\ncycles=max\n"
+      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
+      "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
+      "[joystick]\njoysticktype=none\n"
+      "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+      "[dos]\nkeyboardlayout=none\n"
+      "[autoexec]\n"
+      "mount c \"" + c.string() + "\"\nmount d \"" + d.string() + "\"\n"
+      "c:\ncall D:\\RUN.BAT\nexit\n";
+  WriteFile(work / "dosbox.conf", conf);
+  fs::create_directories(work / "home");
+  const bool ended = RunWithin(
+      {QUORVANE_DOSBOX, "-conf", (work / "dosbox.conf").string()}, work,
+      {"HOME=" + (work / "home").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+       std::string("LD_PRELOAD=") + QUORVANE_LIBFAKETIME, std::string("FAKETIME=") + start,
+       "FAKETIME_DONT_FAKE_MONOTONIC=1"},
+      work / "dosbox.log", std::chrono::seconds(600));
+  ASSERT_TRUE(ended) << "dosbox was killed; its log:\n" << ReadFile(work / "dosbox.log");
+}
+
+// Batch lines that append "tag N" to `file`, N the errorlevel (0 to 9, "10+" above).
+std::vector<std::string> RecordErrorlevel(const std::string& tag, const std::string& file) {
+  std::vector<std::string> lines;
+  lines.push_back("IF ERRORLEVEL 10 GOTO " + tag + "_10");
+  for (int level = 9; level >= 0; --level) {
+    lines.push_back("IF ERRORLEVEL " + std::to_string(level) + " GOTO " + tag + "_" +
+                    std::to_string(level));
+  }
+  for (int level = 10; level >= 0; --level) {
+    lines.push_back(":" + tag + "_" + std::to_string(level));
+    lines.push_back("ECHO " + tag + " " + (level == 10 ? "10+" : std::to_string(level)) + " >>" +
+                    file);
+    lines.push_back("GOTO " + tag + "_DONE");
+  }
+  lines.push_back(":" + tag + "_DONE");
+  return lines;
+}
+
+std::map<std::string, std::string> Errorlevels(const fs::path& file) {
+  std::map<std::string, std::string> levels;
+  std::istringstream in(ReadFile(file));
+  std::string tag, level;
+  while (in >> tag >> level) levels[tag] = level;
+  return levels;
+}
+
+struct Call {
+  std::string name;
+  fs::path folder;
+  std::string time;  // HH:MM the call ended
+};
+
+// The time a call ended: its last "Logged off at HH:MM" line, else its log-on line's time.
+std::string CallTime(const std::string& entry) {
+  std::string time, line;
+  std::istringstream in(entry);
+  while (std::getline(in, line)) {
+    const size_t off = line.find("Logged off at ");
+    if (off != std::string::npos) time = line.substr(off + 14, 5);
+  }
+  if (!time.empty()) return time;
+  in.clear();
+  in.str(entry);
+  while (std::getline(in, line)) {
+    const size_t on = line.find(" logged on at ");
+    if (on != std::string::npos) return line.substr(on + 14 + 9, 5);
+  }
+  return "";
+}
+
+// The example's calls in the order they ended, as the demo plays them.
+std::vector<Call> ExampleCalls() {
+  std::vector<Call> calls;
+  for (const auto& entry : fs::directory_iterator(fs::path(QUORVANE_EXAMPLE_BBS) / "calls")) {
+    calls.push_back(Call{entry.path().filename().string(), entry.path(),
+                         CallTime(ReadFile(entry.path() / "entry.log"))});
+  }
+  std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
+    return a.time != b.time ? a.time < b.time : a.name < b.name;
+  });
+  return calls;
+}
+
+void CopyExampleBbs(const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(QUORVANE_EXAMPLE_BBS)) {
+    if (entry.path().filename() == "calls") continue;
+    fs::copy(entry.path(), to / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+}
+
+// A native run in `folder` at `time` (HH:MM:00) of the example's day; its console.
+Console NativeRun(const fs::path& folder, const std::string& time) {
+  Console console;
+  FixedClock clock(ClockReading{2026, 12, 22, std::stoi(time.substr(0, 2)),
+                                std::stoi(time.substr(3, 2)), 0, 0});
+  FileSystem files(folder.string(), [](char) { return std::string(); });
+  RunQuorvane(RunPlatform{files, console, clock});
+  return console;
+}
+
+// What the native program prints when its standard output is not a terminal (the
+// console's snapshot), as DOS has it: each glyph its CP437 byte, CR LF line ends.
+std::string DosSnapshot(const Console& console) {
+  std::map<std::string, char> byte_of;
+  for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
+  const std::string text = console.Snapshot();
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string glyph = text.substr(i, n);
+    i += n;
+    if (glyph == "\n") {
+      out += "\r\n";
+    } else {
+      EXPECT_EQ(byte_of.count(glyph), 1u) << "no CP437 byte for " << glyph;
+      out += byte_of[glyph];
+    }
+  }
+  return out;
+}
+
+// The 4000 bytes of `console` as text-mode video memory holds them: the byte, then the
+// colour on black with bit 7 for blinking.
+std::string VideoMemory(const Console& console) {
+  std::string cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ConsoleCell& cell = console.At(row, column);
+      cells += static_cast<char>(cell.byte);
+      cells += static_cast<char>(cell.colour >= 16 ? 0x80 | (cell.colour - 16) : cell.colour);
+    }
+  }
+  return cells;
+}
+
+std::string ScreenDifference(const std::string& shown, const std::string& expected) {
+  std::ostringstream out;
+  if (shown.size() != expected.size()) return "sizes differ\n";
+  for (size_t i = 0; i < shown.size(); i += 2) {
+    if (shown.compare(i, 2, expected, i, 2) != 0) {
+      const size_t cell = i / 2;
+      out << "row " << cell / 80 + 1 << " column " << cell % 80 + 1 << ": shown "
+          << int(static_cast<unsigned char>(shown[i])) << "/"
+          << int(static_cast<unsigned char>(shown[i + 1])) << ", expected "
+          << int(static_cast<unsigned char>(expected[i])) << "/"
+          << int(static_cast<unsigned char>(expected[i + 1])) << "\n";
+    }
+  }
+  return out.str();
+}
+
+void NeedTools() {
+  ASSERT_TRUE(fs::exists(QUORVANE_DOSBOX)) << "dosbox is not installed (Debian: dosbox)";
+  ASSERT_TRUE(fs::exists(QUORVANE_LIBFAKETIME)) << "libfaketime is not installed (Debian: faketime)";
+  ASSERT_TRUE(fs::exists(QUORVANE_DOS_EXE)) << QUORVANE_DOS_EXE << " is not built (make dos)";
+}
+
+class QuorvaneExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = MakeTemporaryDirectory("qv-exe");
+    d_ = work_ / "d";
+    fs::create_directories(d_);
+    fs::copy_file(QUORVANE_DOS_EXE, d_ / "QUORVANE.EXE");
+    fs::copy_file(QUORVANE_SETTICKS, d_ / "SETTICKS.COM");
+    fs::copy_file(QUORVANE_SCRDUMP, d_ / "SCRDUMP.COM");
+  }
+  void TearDown() override { RemoveDirectoryTree(work_.string()); }
+  fs::path work_;
+  fs::path d_;  // drive D: the program, the tools, the calls and what the runs wrote
+};
+
+TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutput) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  ASSERT_GE(calls.size(), 10u);
+
+  // The native day: each call's drop file and log entry put in place, then a run at its
+  // time. The last call's screen is shown on DOS's screen, not redirected.
+  const fs::path native = work_ / "native";
+  CopyExampleBbs(native);
+  std::vector<std::string> outputs;
+  std::string last_screen;
+  for (const Call& call : calls) {
+    WriteFile(native / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
+    WriteFile(native / "LOGS/callers.log",
+              ReadFile(native / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+    const Console console = NativeRun(native, call.time);
+    outputs.push_back(DosSnapshot(console));
+    last_screen = VideoMemory(console);
+  }
+
+  // The day in DOS: the BBS on C:, the rest on D:.
+  const fs::path c = work_ / "c";
+  CopyExampleBbs(c);
+  std::vector<std::string> batch = {"@ECHO OFF"};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const std::string tag = "C" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
+    fs::create_directories(d_ / tag);
+    fs::copy_file(calls[i].folder / "Tribbs.sys", d_ / tag / "TRIBBS.SYS");
+    fs::copy_file(calls[i].folder / "entry.log", d_ / tag / "ENTRY.LOG");
+    batch.push_back("COPY D:\\" + tag + "\\TRIBBS.SYS C:\\TRIBBS.SYS >NUL");
+    batch.push_back("TYPE D:\\" + tag + "\\ENTRY.LOG >>C:\\LOGS\\CALLERS.LOG");
+    batch.push_back("D:\\SETTICKS " + calls[i].time);
+    if (i + 1 < calls.size()) {
+      batch.push_back("D:\\QUORVANE.EXE >D:\\" + tag + ".OUT");
+    } else {
+      batch.push_back("D:\\QUORVANE.EXE");
+      batch.push_back("D:\\SCRDUMP D:\\LAST.SCR");
+    }
+    for (const std::string& line : RecordErrorlevel(tag, "D:\\LEVELS.TXT")) batch.push_back(line);
+  }
+  RunDosBox(work_, c, d_, batch);
+
+  const auto levels = Errorlevels(d_ / "LEVELS.TXT");
+  EXPECT_EQ(levels.size(), calls.size()) << ReadFile(d_ / "LEVELS.TXT");
+  for (const auto& [tag, level] : levels) EXPECT_EQ(level, "0") << tag;
+
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    const std::string tag = "C" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
+    EXPECT_EQ(ReadFile(d_ / (tag + ".OUT")), outputs[i]) << calls[i].name;
+  }
+  const std::string shown = ReadFile(d_ / "LAST.SCR");
+  EXPECT_EQ(shown, last_screen) << ScreenDifference(shown, last_screen);
+
+  const auto dos_files = FilesBelow(c);
+  const auto native_files = FilesBelow(native);
+  EXPECT_EQ(dos_files.size(), native_files.size());
+  for (const auto& [name, bytes] : native_files) {
+    const auto found = dos_files.find(name);
+    if (found == dos_files.end()) {
+      ADD_FAILURE() << name << " is missing from the day in DOS";
+      continue;
+    }
+    EXPECT_TRUE(found->second == bytes) << name << " differs";
+  }
+  for (const auto& [name, bytes] : dos_files) {
+    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native day";
+  }
+}
+
+// A callers log of tens of megabytes (days of calls before the example's) read through
+// DOS in pieces, into extended memory: the run in DOS writes what the native run writes.
+TEST_F(QuorvaneExeTest, ALongLogInDosGivesTheNativeRun) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  std::string day;
+  for (const Call& call : calls) day += ReadFile(call.folder / "entry.log");
+  std::string earlier = day;
+  for (size_t at = earlier.find("12/22/26"); at != std::string::npos;
+       at = earlier.find("12/22/26", at + 1)) {
+    earlier.replace(at, 8, "12/21/26");
+  }
+  std::string log = ReadFile(fs::path(QUORVANE_EXAMPLE_BBS) / "LOGS/callers.log");
+  while (log.size() < 24u * 1024 * 1024) log += earlier;
+  log += day;
+  const fs::path native = work_ / "native", c = work_ / "c";
+  for (const fs::path& bbs : {native, c}) {
+    CopyExampleBbs(bbs);
+    WriteFile(bbs / "LOGS/callers.log", log);
+    WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
+  }
+  const std::string output = DosSnapshot(NativeRun(native, calls.back().time));
+  std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                    "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch);
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
+  // The scan takes DOSBox some seconds: the new-user notice, written after it, takes its
+  // time of call from the clock then. Its seconds are left out of the comparison.
+  auto without_seconds = [](std::string bytes) {
+    const std::string label = "Time of Call: ";
+    for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+      // The first HH:MM:SS after the label (in ANSI, colour codes come between).
+      for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
+        if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+            std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
+          bytes.replace(p + 6, 2, "ss");
+          break;
+        }
+      }
+    }
+    return bytes;
+  };
+  const auto dos_files = FilesBelow(c);
+  const auto native_files = FilesBelow(native);
+  EXPECT_EQ(dos_files.size(), native_files.size());
+  for (const auto& [name, bytes] : native_files) {
+    const auto found = dos_files.find(name);
+    EXPECT_TRUE(found != dos_files.end() && without_seconds(found->second) == without_seconds(bytes))
+        << name << " differs";
+  }
+}
+
+
+// A BBS with no drop file: the handler's message on row 20 in blinking red on black (84h)
+// on DOS's screen, as on the native console, and the run still ends with errorlevel 0. The
+// sysop's record line goes to standard error, which COMMAND.COM cannot redirect: DOS writes
+// it below the frame, on row 25, and the screen moves up one row, as a terminal's does.
+TEST_F(QuorvaneExeTest, AFailedRunShowsItsMessageBlinkingRedOnTheScreen) {
+  NeedTools();
+  const fs::path native = work_ / "native", c = work_ / "c";
+  CopyExampleBbs(native);
+  CopyExampleBbs(c);
+  const std::string expected = VideoMemory(NativeRun(native, "12:00"));
+  std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS 12:00", "D:\\QUORVANE.EXE",
+                                    "D:\\SCRDUMP D:\\FAILED.SCR"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch);
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  const std::string shown = ReadFile(d_ / "FAILED.SCR");
+  ASSERT_EQ(shown.size(), 4000u);
+  const std::string message =
+      "ERROR.....Tribbs.sys not found please make sure it is in this directory";
+  for (size_t k = 0; k < message.size(); ++k) {
+    const size_t at = (18 * 80 + 1 + k) * 2;  // row 20, moved up to row 19
+    EXPECT_EQ(shown[at], message[k]) << k;
+    EXPECT_EQ(static_cast<unsigned char>(shown[at + 1]), 0x84) << k;
+  }
+  EXPECT_EQ(shown.substr(0, 23 * 160), expected.substr(160, 23 * 160))
+      << ScreenDifference(shown.substr(0, 23 * 160), expected.substr(160, 23 * 160));
+  std::string record;
+  for (int k = 0; k < 10; ++k) record += shown[(23 * 80 + k) * 2];
+  EXPECT_EQ(record, "quorvane: ");
+}
+
+// In DOS a drive letter is the drive: QUORVANE_DRIVE_C in DOS's environment changes nothing,
+// and the screens of a ScreenDir on C: are written on C:.
+TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  const fs::path c = work_ / "c";
+  CopyExampleBbs(c);
+  std::string config = ReadFile(c / "Quorvane.cfg");
+  const size_t screens = config.find("SCREENS\\\r\n");
+  ASSERT_NE(screens, std::string::npos);
+  config.replace(screens, 8, "C:\\SCREENS\\");
+  WriteFile(c / "Quorvane.cfg", config);
+  WriteFile(c / "TRIBBS.SYS", ReadFile(calls.front().folder / "Tribbs.sys"));
+  WriteFile(c / "LOGS/callers.log",
+            ReadFile(c / "LOGS/callers.log") + ReadFile(calls.front().folder / "entry.log"));
+  fs::create_directories(d_ / "ELSEWHER" / "SCREENS");
+  std::vector<std::string> batch = {"@ECHO OFF", "SET QUORVANE_DRIVE_C=D:\\ELSEWHER",
+                                    "D:\\SETTICKS " + calls.front().time,
+                                    "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch);
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  const auto written = FilesBelow(c);
+  EXPECT_EQ(written.count("screens/lastten.bbs"), 1u) << ReadFile(d_ / "OUT.TXT");
+  EXPECT_TRUE(fs::is_empty(d_ / "ELSEWHER" / "SCREENS"));
+}
+
+// On a 386 the program does not start: one line, errorlevel 1.
+TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
+  NeedTools();
+  const fs::path c = work_ / "c";
+  CopyExampleBbs(c);
+  std::vector<std::string> batch = {"@ECHO OFF", "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch, "386");
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "1");
+  EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), "QUORVANE needs a 486 or later processor.\r\n");
+  // Nothing of the BBS was written.
+  std::map<std::string, std::string> before;
+  const fs::path fresh = work_ / "fresh";
+  CopyExampleBbs(fresh);
+  EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
+}
+
+}  // namespace
+}  // namespace quorvane::test
