@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +186,10 @@ class ReplacementFile {
  public:
   // Replaces the file at a host path, taken as it stands; fails as below.
   ReplacementFile(FileSystem& fs, HostPath host_path);
+  // Replaces the file at `host_path` by way of the temporary file `temporary` (a host path
+  // in the same directory) instead of the usual name: for a file of which only one run at
+  // a time can be writing, so that a later run knows the name a killed one left.
+  ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary);
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
   ReplacementFile(FileSystem& fs, const std::string& dos_path);
@@ -206,6 +211,46 @@ class ReplacementFile {
   std::unique_ptr<BufferedWriter> writer_;
 };
 
+// The temporary file that a replacement of the file at `host_target` made by the process
+// `process_id` writes to.
+std::string TemporaryPathOf(const std::string& host_target, long process_id);
+
+// This process's id, as TemporaryPathOf takes it.
+long ThisProcessId();
+
+// Where the append rule would start writing in the file `dos_path` leads to: its size, or
+// the first Ctrl-Z among its last 128 bytes; 0 when there is no file. A look, as Inspect is:
+// nothing is announced, nothing changes, and it never fails (empty when the file cannot be
+// read, or is not a regular file).
+std::optional<std::uint64_t> AppendPositionOf(FileSystem& fs, const std::string& dos_path);
+
+// The first `limit` bytes and the size of the file `dos_path` leads to, looked at as
+// AppendPositionOf looks: empty when it cannot be read; `exists` false (no bytes, size 0)
+// when there is no file.
+struct ContentLook {
+  bool exists = false;
+  std::string bytes;
+  std::uint64_t size = 0;
+};
+std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_path,
+                                         size_t limit);
+
+// Writes `bytes` at the end of the existing file `dos_path`, without the append rule, a
+// lock or a sync: for a run's own notes on the files it works on, which may be lost in a
+// power cut but not in a kill.
+void AppendUnsynced(FileSystem& fs, const std::string& dos_path, std::string_view bytes);
+
+// Removes the file `dos_path` leads to, if there is one, and syncs its directory, so that
+// it stays gone after a power cut. `quietly`: as a clean-up, never failing.
+void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly = false);
+
+// Removes the file at `host_path`, if there is one (a left-over temporary file).
+void RemoveHostFile(FileSystem& fs, const std::string& host_path);
+
+// Renames the file at `host_from` to `host_to` (both in one directory) and syncs the
+// directory: to put in place a complete temporary file whose rename was cut off.
+void MoveIntoPlace(FileSystem& fs, const std::string& host_from, const std::string& host_to);
+
 // A file open for appending by the append rule: created empty when missing; writing
 // starts at its end, or at the first Ctrl-Z among its last 128 bytes, where the file
 // is cut first. An exclusive lock on the file is held from before the write position
@@ -219,6 +264,10 @@ class AppendFile {
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // file whose permission bits grant no write.
   AppendFile(FileSystem& fs, const std::string& dos_path);
+  // An append that starts at `position` instead of where the append rule would start: the
+  // file is cut there first (for an append cut short, written again from its start). A file
+  // shorter than that is written at its end.
+  AppendFile(FileSystem& fs, const std::string& dos_path, std::uint64_t position);
   ~AppendFile();
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
@@ -229,6 +278,8 @@ class AppendFile {
   void Close();
 
  private:
+  AppendFile(FileSystem& fs, const std::string& dos_path, std::optional<std::uint64_t> position);
+
   FileSystem& fs_;
   std::unique_ptr<ObservedFile> file_;
   std::unique_ptr<BufferedWriter> writer_;

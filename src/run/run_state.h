@@ -41,6 +41,18 @@ struct RunState {
   // in force until the next one is installed.
   const ErrorHandler* handler = &kConfigHandler;
   std::unique_ptr<LockFile> history_lock;
+  // The caller's history record, made (its time read from the clock) just before the
+  // run's record is written.
+  CallerRecord newest;
+  // The run's record (Quorvane.jnl) is on disk and the run's to remove at its end.
+  bool own_record = false;
+  // A record of a cut-off run is being finished: removed, like the run's own, when the run
+  // ends through a handler.
+  bool finishing_record = false;
+  // The caller whose cut-off run this run finished first (the history's name, trimmed).
+  std::string finished_earlier;
+  // Why a cut-off run's record could not be read, when it was set aside.
+  std::string set_aside_why;
 
   void Install(HandlerId id) { handler = &HandlerOf(id); }
   FileSystem& files() { return platform.files; }
