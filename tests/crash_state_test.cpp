@@ -519,7 +519,8 @@ void CheckNextCall(const std::map<std::string, std::string>& crashed, const Call
   const auto files = NextCallOn(crashed, kind, &r);
   ASSERT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
   if (files == after_whole || files == after_none) return;
-  const auto& closest = crashed.contains(std::string(kRunRecordFileName)) ? after_whole : after_none;
+  const auto& closest =
+      crashed.contains(std::string(kRunRecordFileName)) ? after_whole : after_none;
   for (const auto& [path, content] : files) {
     const Content wanted = Lookup(closest, path);
     ASSERT_EQ(Content(content), wanted) << path << " differs after the next call";
@@ -634,8 +635,8 @@ TEST(CrashStates, EveryCrashPointLeavesEveryFileWhole) {
     if (HasFatalFailure()) return;
     std::cout << "[ crash    ] " << kind.name << ": " << figures.crash_points << " crash points, "
               << figures.states_checked << " states checked (" << figures.sampled_points
-              << " points sampled), " << figures.next_calls << " next calls run (" << figures.finishing
-              << " of them finishing the crashed run first)\n";
+              << " points sampled), " << figures.next_calls << " next calls run ("
+              << figures.finishing << " of them finishing the crashed run first)\n";
   }
   std::cout << "[ crash    ] "
             << std::chrono::duration_cast<std::chrono::milliseconds>(

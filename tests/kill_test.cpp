@@ -163,7 +163,8 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
                   0)
             << h.path << ": records 3-10 are not the old 1-8";
         ASSERT_EQ(now.compare(0, 18, name), 0) << h.path << ": record 1 is not the caller";
-        ASSERT_EQ(now.compare(h.from_offset, 18, from), 0) << h.path << ": record 1 is not the caller";
+        ASSERT_EQ(now.compare(h.from_offset, 18, from), 0)
+            << h.path << ": record 1 is not the caller";
         ASSERT_EQ(now.size(), h.head() + h.carried.size()) << h.path;
         ASSERT_EQ(now.compare(h.head(), std::string::npos, h.carried), 0)
             << h.path << " lost bytes after the tenth record";

@@ -365,7 +365,10 @@ std::string CurrentFolder() {
 }
 
 FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperationObserver* observer)
-    : working_dir_(std::move(working_dir)), drives_(std::move(drives)), observer_(observer) {}
+    : working_dir_(std::move(working_dir)),
+      drives_(std::move(drives)),
+      observer_(observer),
+      temporary_id_(os::ProcessId()) {}
 
 std::string FileSystem::ResolveExisting(const std::string& dos_path) {
   Resolved found = Resolve(working_dir_, drives_, dos_path);
@@ -487,7 +490,7 @@ ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
 
 ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path)
     : ReplacementFile(fs, HostPath{host_path.path},
-                      HostPath{TemporaryPathOf(host_path.path, os::ProcessId())}) {}
+                      HostPath{TemporaryPathOf(host_path.path, fs.temporary_id())}) {}
 
 ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary)
     : fs_(fs), target_(std::move(host_path.path)), temp_(std::move(temporary.path)) {
@@ -642,8 +645,6 @@ LockFile::~LockFile() = default;
 std::string TemporaryPathOf(const std::string& host_target, long process_id) {
   return host_target + "." + std::to_string(process_id) + ".tmp";
 }
-
-long ThisProcessId() { return os::ProcessId(); }
 
 namespace {
 

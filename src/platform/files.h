@@ -128,6 +128,12 @@ class FileSystem {
   // never fails, opens nothing and changes nothing.
   PathFacts Inspect(const std::string& dos_path);
 
+  // The number a replacement's temporary file is named with (TemporaryPathOf): this
+  // process's id, unless told to use another one, such as that of a killed run whose work
+  // this one finishes, so that a run after it knows the names of both.
+  long temporary_id() const { return temporary_id_; }
+  void UseTemporaryId(long id) { temporary_id_ = id; }
+
   // Tells the observer of an operation about to be done; throws when it fails it.
   void Announce(const FileOperationEvent& operation) {
     if (observer_ != nullptr) observer_->Before(operation);
@@ -137,6 +143,7 @@ class FileSystem {
   std::string working_dir_;
   DriveLookup drives_;
   FileOperationObserver* observer_;
+  long temporary_id_;
 };
 
 // A file open for reading.
@@ -215,9 +222,6 @@ class ReplacementFile {
 // `process_id` writes to.
 std::string TemporaryPathOf(const std::string& host_target, long process_id);
 
-// This process's id, as TemporaryPathOf takes it.
-long ThisProcessId();
-
 // Where the append rule would start writing in the file `dos_path` leads to: its size, or
 // the first Ctrl-Z among its last 128 bytes; 0 when there is no file. A look, as Inspect is:
 // nothing is announced, nothing changes, and it never fails (empty when the file cannot be
@@ -232,8 +236,7 @@ struct ContentLook {
   std::string bytes;
   std::uint64_t size = 0;
 };
-std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_path,
-                                         size_t limit);
+std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_path, size_t limit);
 
 // Writes `bytes` at the end of the existing file `dos_path`, without the append rule, a
 // lock or a sync: for a run's own notes on the files it works on, which may be lost in a

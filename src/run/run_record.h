@@ -37,9 +37,9 @@ struct RunRecord {
   CallerInfo caller;  // the password left out: it is never written anywhere
   LogScanResult scan;
   std::string today_text;
-  ClockReading clock;              // the reading the caller's record took its time from
-  std::vector<StepFacts> steps;    // one for each step of the plan, in its order
-  std::vector<bool> done;          // the steps noted done
+  ClockReading clock;            // the reading the caller's record took its time from
+  std::vector<StepFacts> steps;  // one for each step of the plan, in its order
+  std::vector<bool> done;        // the steps noted done
 };
 
 // A checksum of a file's content, as StepFacts keeps it.

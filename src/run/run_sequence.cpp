@@ -160,7 +160,7 @@ void BeginRecord(RunState& run, const RunPlan& plan, const LogScanResult& scan) 
   const ClockReading now = run.clock().Now();
   run.newest = NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), now);
   RunRecord record;
-  record.process_id = ThisProcessId();
+  record.process_id = run.files().temporary_id();
   record.config = run.config;
   record.caller = run.caller;
   record.caller.Password.clear();
@@ -336,11 +336,20 @@ Waiting FinishWaitingRun(RunState& run) {
   FixedClock then(record->clock);
   RunState finishing(RunPlatform{fs, unseen, then, run.platform.lock_wait});
   run.finishing_record = true;
-  FinishSteps(finishing, *record);
+  // Its replacements are named as the cut-off run named them.
+  const long own_id = fs.temporary_id();
+  fs.UseTemporaryId(record->process_id);
+  try {
+    FinishSteps(finishing, *record);
+  } catch (...) {
+    fs.UseTemporaryId(own_id);
+    throw;
+  }
+  fs.UseTemporaryId(own_id);
   RemoveDurably(fs, kRecord);
   run.finishing_record = false;
-  run.finished_earlier = std::string(TrimSpaces(finishing.newest.Name.substr(
-      0, std::min<size_t>(finishing.newest.Name.size(), 18))));
+  run.finished_earlier = std::string(TrimSpaces(
+      finishing.newest.Name.substr(0, std::min<size_t>(finishing.newest.Name.size(), 18))));
   run.status.ShowEarlierCallFinished(run.finished_earlier);
   return Waiting::kFinished;
 }

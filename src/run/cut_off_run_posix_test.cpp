@@ -1,0 +1,254 @@
+// The example day's call 6 (a new user who dropped carrier) killed outright at each of its
+// syncs and renames, then call 7: the next run finishes the killed one first, so every
+// folder is, byte for byte and with no file left over, that of the day without a kill, or,
+// where the kill came before the run's record was on disk, that of the day without call 6's
+// run. The same with a second kill while call 7 finishes call 6, and call 7 run again.
+//
+// Each killed run is a child process (fork) that runs the call in-process and kills itself
+// with SIGKILL when its file system is about to sync or rename for the n-th time: nothing
+// of its clean-up runs, as nothing does when a BBS machine loses a process that way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_observer.h"
+#include "platform/files.h"
+#include "run/run_sequence.h"
+#include "tests/support/bbs_dir.h"
+
+#ifndef QUORVANE_SOURCE_DIR
+#error "QUORVANE_SOURCE_DIR (the project's source folder) is defined by the build"
+#endif
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;
+
+const fs::path kExample = fs::path(QUORVANE_SOURCE_DIR) / "examples" / "bbs";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The example day's calls, in their order.
+std::vector<fs::path> Calls() {
+  std::vector<fs::path> calls;
+  for (const auto& entry : fs::directory_iterator(kExample / "calls"))
+    calls.push_back(entry.path());
+  std::sort(calls.begin(), calls.end());
+  return calls;
+}
+
+bool IsSyncOrRename(const FileOperationEvent& event) {
+  return event.kind == FileOperation::kSyncFile || event.kind == FileOperation::kSyncDir ||
+         event.kind == FileOperation::kRename;
+}
+
+// Kills the process when the `kill_at`-th sync or rename is about to be done; counts them.
+// `finishing_only`: counts only those up to the end of the finishing of a cut-off run (the
+// sync of the directory after the cut-off run's record is removed) and stops counting there.
+class KillAt : public FileOperationObserver {
+ public:
+  explicit KillAt(long kill_at, bool finishing_only = false)
+      : kill_at_(kill_at), finishing_only_(finishing_only) {}
+
+  void Before(const FileOperationEvent& event) override {
+    if (finishing_only_ && finished_) return;
+    if (IsSyncOrRename(event) && ++count_ == kill_at_) raise(SIGKILL);
+    if (event.kind == FileOperation::kRemove && event.path.ends_with("/Quorvane.jnl")) {
+      record_removed_ = true;
+    } else if (record_removed_ && event.kind == FileOperation::kSyncDir) {
+      finished_ = true;
+    }
+  }
+  long count() const { return count_; }
+
+ private:
+  long kill_at_;
+  bool finishing_only_;
+  bool record_removed_ = false;
+  bool finished_ = false;
+  long count_ = 0;
+};
+
+// The example BBS without its calls, in a folder of its own.
+class ExampleBbs {
+ public:
+  ExampleBbs() : root_(MakeTemporaryDirectory("quorvane-cutoff")) {
+    fs::copy(kExample, root_, fs::copy_options::recursive);
+    fs::remove_all(fs::path(root_) / "calls");
+    fs::remove(fs::path(root_) / "SCREENS" / ".keep");
+  }
+  explicit ExampleBbs(const ExampleBbs& other) : root_(MakeTemporaryDirectory("quorvane-cutoff")) {
+    fs::copy(other.root_, root_, fs::copy_options::recursive);
+  }
+  ~ExampleBbs() { RemoveDirectoryTree(root_); }
+  ExampleBbs& operator=(const ExampleBbs&) = delete;
+
+  // What the BBS leaves for call `n` (1-based): its log entry, its drop file.
+  void Prepare(int n) const {
+    const fs::path call = Calls().at(static_cast<size_t>(n - 1));
+    std::ofstream log(fs::path(root_) / "LOGS" / "callers.log", std::ios::binary | std::ios::app);
+    log << ReadFile(call / "entry.log");
+    log.close();
+    fs::copy_file(call / "Tribbs.sys", fs::path(root_) / "Tribbs.sys",
+                  fs::copy_options::overwrite_existing);
+  }
+
+  // The run after call `n`, in-process, at that call's own moment of the day.
+  RunOutcome Run(int n, FileOperationObserver* observer = nullptr) const {
+    FileSystem files(
+        root_, [](char) { return std::string(); }, observer);
+    Console console;
+    FixedClock clock(ClockReading{2026, 12, 22, 9 + n / 6, (n % 6) * 10, 7, 25});
+    return RunQuorvane(RunPlatform{files, console, clock, std::chrono::milliseconds(60000)});
+  }
+
+  // The run after call `n` in a child process, killed at its `kill_at`-th sync or rename;
+  // true when it was killed.
+  bool RunKilled(int n, long kill_at, bool finishing_only = false) const {
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child == 0) {
+      KillAt killer(kill_at, finishing_only);
+      Run(n, &killer);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  Files Snapshot() const {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (!entry.is_regular_file()) continue;
+      files[fs::relative(entry.path(), root_).generic_string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+
+ private:
+  std::string root_;
+};
+
+// Where two folders differ, for a failure's message.
+std::string Differences(const Files& got, const Files& wanted) {
+  std::string out;
+  for (const auto& [path, content] : got) {
+    auto w = wanted.find(path);
+    if (w == wanted.end()) {
+      out += " left over: " + path + ";";
+    } else if (w->second != content) {
+      out += " " + path + " (" + std::to_string(content.size()) + " bytes, wanted " +
+             std::to_string(w->second.size()) + ");";
+    }
+  }
+  for (const auto& [path, content] : wanted) {
+    if (!got.contains(path)) out += " missing: " + path + ";";
+  }
+  return out;
+}
+
+TEST(FaultInjection, ExampleDayCallSixKilledAtEachSyncAndRenameIsFinishedByCallSeven) {
+  constexpr int kKilled = 6;
+  ASSERT_GE(Calls().size(), 7u);
+
+  // The day without a kill, and the day in which call 6's run never came.
+  ExampleBbs whole_day;
+  ExampleBbs without_six;
+  long points = 0;
+  for (int n = 1; n <= 7; ++n) {
+    whole_day.Prepare(n);
+    without_six.Prepare(n);
+    KillAt counter(0);
+    ASSERT_NE(whole_day.Run(n, n == kKilled ? &counter : nullptr).end, RunOutcome::End::kFailed)
+        << "call " << n;
+    if (n == kKilled) points = counter.count();
+    if (n != kKilled) without_six.Run(n);
+  }
+  const Files whole = whole_day.Snapshot();
+  const Files none = without_six.Snapshot();
+  ASSERT_NE(whole, none);
+  ASSERT_GT(points, 30) << "call 6 syncs and renames fewer times than a new user's call does";
+
+  ExampleBbs before_six;
+  for (int n = 1; n < kKilled; ++n) {
+    before_six.Prepare(n);
+    before_six.Run(n);
+  }
+  before_six.Prepare(kKilled);
+
+  int like_whole = 0;
+  int like_none = 0;
+  long second_kills = 0;
+  for (long kill = 1; kill <= points; ++kill) {
+    SCOPED_TRACE(::testing::Message()
+                 << "call 6 killed at sync or rename " << kill << " of " << points);
+    ExampleBbs killed(before_six);
+    ASSERT_TRUE(killed.RunKilled(kKilled, kill));
+    killed.Prepare(7);
+    const bool record_waits = killed.Snapshot().contains("Quorvane.jnl");
+
+    // The kill alone, then call 7.
+    {
+      ExampleBbs next(killed);
+      const RunOutcome outcome = next.Run(7);
+      ASSERT_EQ(outcome.end, RunOutcome::End::kCompleted);
+      const Files after = next.Snapshot();
+      if (after == whole) {
+        ++like_whole;
+        ASSERT_EQ(outcome.finished_earlier, record_waits ? "LUIS ORTEGA" : "");
+      } else {
+        ASSERT_EQ(after, none) << "neither day:" << Differences(after, whole);
+        ++like_none;
+      }
+    }
+
+    // A second kill at each sync and rename of call 7's finishing of call 6, then call 7
+    // again.
+    long finishing = 0;
+    if (record_waits) {
+      ExampleBbs count(killed);
+      KillAt counter(0, true);
+      count.Run(7, &counter);
+      finishing = counter.count();
+    }
+    for (long again = 1; again <= finishing; ++again) {
+      SCOPED_TRACE(::testing::Message() << "call 7 killed at sync or rename " << again << " of "
+                                        << finishing << " of its finishing");
+      ExampleBbs next(killed);
+      ASSERT_TRUE(next.RunKilled(7, again, true));
+      ASSERT_EQ(next.Run(7).end, RunOutcome::End::kCompleted);
+      const Files after = next.Snapshot();
+      ASSERT_EQ(after, whole) << Differences(after, whole);
+      ++second_kills;
+    }
+  }
+  std::cout << "[ cut off  ] call 6 killed at each of its " << points
+            << " syncs and renames: " << like_whole << " days as without a kill, " << like_none
+            << " as without call 6's run; " << second_kills
+            << " second kills while call 7 finished it\n";
+  EXPECT_GT(like_whole, like_none);
+}
+
+}  // namespace
+}  // namespace quorvane::test
