@@ -232,9 +232,6 @@ void FinishSteps(RunState& run, const RunRecord& record) {
   run.today_text = record.today_text;
   run.newest = NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), record.clock);
   const RunPlan plan = PlanRun(run.config, run.caller, record.scan);
-  if (plan.steps.size() != record.steps.size()) {
-    Fail(FailureKind::kOther, kRecord + " does not match the plan of its own call");
-  }
   std::map<std::string, std::optional<std::uint64_t>> cursors;  // host path: where to go on
   for (size_t n = 0; n < plan.steps.size(); ++n) {
     const PlanStep& step = plan.steps[n];
@@ -323,7 +320,12 @@ Waiting FinishWaitingRun(RunState& run) {
     in.Close();
   }
   std::string why;
-  const std::optional<RunRecord> record = DecodeRunRecord(bytes, &why);
+  std::optional<RunRecord> record = DecodeRunRecord(bytes, &why);
+  if (record && PlanRun(record->config, record->caller, record->scan).steps.size() !=
+                    record->steps.size()) {
+    why = "its steps do not match its call's plan";
+    record.reset();
+  }
   if (!record) {
     const std::string aside(kSetAsideRecordFileName);
     RemoveDurably(fs, aside);
