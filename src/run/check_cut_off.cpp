@@ -1,5 +1,7 @@
 #include "run/check_cut_off.h"
 
+#include <cstdint>
+
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "inputs/run_plan.h"
