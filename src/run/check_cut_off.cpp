@@ -49,9 +49,10 @@ std::vector<std::string> CutOffRunLines(FileSystem& files) {
                       std::string(kLockFileName) + ") finishes it first, with that call's data");
       const RunPlan plan = PlanRun(record->config, record->caller, record->scan);
       if (plan.steps.size() != record->steps.size()) {
-        lines.push_back("  its steps do not match its call's plan: the next run that takes the "
-                        "lock sets it aside as " +
-                        std::string(kSetAsideRecordFileName) + " and finishes nothing");
+        lines.push_back(
+            "  its steps do not match its call's plan: the next run that takes the "
+            "lock sets it aside as " +
+            std::string(kSetAsideRecordFileName) + " and finishes nothing");
         return lines;
       }
       size_t left = 0;

@@ -26,6 +26,7 @@
 #include "platform/file_observer.h"
 #include "platform/files.h"
 #include "run/run_sequence.h"
+#include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
 
 #ifndef QUORVANE_SOURCE_DIR
@@ -135,6 +136,22 @@ class ExampleBbs {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  FinishOutcome FinishOnly() const {
+    FileSystem files(root_, [](char) { return std::string(); });
+    Console console;
+    FixedClock clock(ClockReading{2026, 12, 22, 23, 0, 0, 0});
+    return FinishCutOffRun(RunPlatform{files, console, clock, std::chrono::milliseconds(60000)});
+  }
+
+  std::string Check() const {
+    FileSystem files(root_, [](char) { return std::string(); });
+    FixedClock clock(ClockReading{2026, 12, 22, 23, 0, 0, 0});
+    std::ostringstream out;
+    RunSetupCheck(
+        files, [](char) { return std::string(); }, clock, out, "test", root_);
+    return out.str();
   }
 
   Files Snapshot() const {
@@ -248,6 +265,42 @@ TEST(FaultInjection, ExampleDayCallSixKilledAtEachSyncAndRenameIsFinishedByCallS
             << " as without call 6's run; " << second_kills
             << " second kills while call 7 finished it\n";
   EXPECT_GT(like_whole, like_none);
+}
+
+// The setup check says what is left of the killed run; the entry point that only finishes
+// (no call of its own) finishes it and names its caller; call 7 then makes the whole day.
+TEST(FaultInjection, AKilledRunIsShownByTheCheckAndFinishedAlone) {
+  ExampleBbs whole_day;
+  for (int n = 1; n <= 7; ++n) {
+    whole_day.Prepare(n);
+    whole_day.Run(n);
+  }
+  ExampleBbs killed;
+  for (int n = 1; n <= 6; ++n) {
+    killed.Prepare(n);
+    if (n < 6) killed.Run(n);
+  }
+  // Killed in its welcome screens: after the history and the last-ten-callers screens.
+  ASSERT_TRUE(killed.RunKilled(6, 15));
+  const std::string check = killed.Check();
+  EXPECT_NE(check.find("\nA run cut off\n  Quorvane.jnl: the run for the call of LUIS ORTEGA ("),
+            std::string::npos)
+      << check;
+  EXPECT_NE(check.find("left to do (not noted done): SCREENS\\LASTNEW.rip replaced"),
+            std::string::npos)
+      << check;
+  EXPECT_EQ(check.find("left to do (not noted done): Quorvane.dat"), std::string::npos) << check;
+
+  const FinishOutcome finished = killed.FinishOnly();
+  EXPECT_EQ(finished.end, FinishOutcome::End::kFinished) << finished.detail;
+  EXPECT_EQ(finished.caller, "LUIS ORTEGA");
+  EXPECT_EQ(killed.FinishOnly().end, FinishOutcome::End::kNothing);
+  EXPECT_EQ(killed.Check().find("A run cut off"), std::string::npos);
+  killed.Prepare(7);
+  const RunOutcome seventh = killed.Run(7);
+  EXPECT_EQ(seventh.finished_earlier, "");
+  const Files after = killed.Snapshot();
+  EXPECT_EQ(after, whole_day.Snapshot()) << Differences(after, whole_day.Snapshot());
 }
 
 }  // namespace
