@@ -744,7 +744,11 @@ void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly) {
   }
 }
 
-void RemoveHostFile(FileSystem& fs, const std::string& host_path) {
+void RemoveHostFile(FileSystem& fs, const std::string& host_path, bool quietly) {
+  if (quietly) {
+    RemoveQuietly(fs, host_path);
+    return;
+  }
   if (os::Inspect(host_path).kind == os::FileKind::kMissing) return;
   FileOperationEvent event = Event(FileOperation::kRemove, host_path);
   fs.Announce(event);

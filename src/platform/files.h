@@ -248,7 +248,8 @@ void AppendUnsynced(FileSystem& fs, const std::string& dos_path, std::string_vie
 void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly = false);
 
 // Removes the file at `host_path`, if there is one (a left-over temporary file).
-void RemoveHostFile(FileSystem& fs, const std::string& host_path);
+// `quietly`: as a clean-up, never failing.
+void RemoveHostFile(FileSystem& fs, const std::string& host_path, bool quietly = false);
 
 // Renames the file at `host_from` to `host_to` (both in one directory) and syncs the
 // directory: to put in place a complete temporary file whose rename was cut off.

@@ -25,9 +25,11 @@
 #include "platform/console.h"
 #include "platform/file_observer.h"
 #include "platform/files.h"
+#include "run/error_handlers.h"
 #include "run/run_sequence.h"
 #include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/file_faults.h"
 
 #ifndef QUORVANE_SOURCE_DIR
 #error "QUORVANE_SOURCE_DIR (the project's source folder) is defined by the build"
@@ -115,12 +117,15 @@ class ExampleBbs {
   }
 
   // The run after call `n`, in-process, at that call's own moment of the day.
-  RunOutcome Run(int n, FileOperationObserver* observer = nullptr) const {
+  RunOutcome Run(int n, FileOperationObserver* observer = nullptr, Console* shown = nullptr) const {
     FileSystem files(
         root_, [](char) { return std::string(); }, observer);
     Console console;
     FixedClock clock(ClockReading{2026, 12, 22, 9 + n / 6, (n % 6) * 10, 7, 25});
-    return RunQuorvane(RunPlatform{files, console, clock, std::chrono::milliseconds(60000)});
+    const RunOutcome outcome =
+        RunQuorvane(RunPlatform{files, console, clock, std::chrono::milliseconds(60000)});
+    if (shown != nullptr) *shown = console;
+    return outcome;
   }
 
   // The run after call `n` in a child process, killed at its `kill_at`-th sync or rename;
@@ -301,6 +306,97 @@ TEST(FaultInjection, AKilledRunIsShownByTheCheckAndFinishedAlone) {
   EXPECT_EQ(seventh.finished_earlier, "");
   const Files after = killed.Snapshot();
   EXPECT_EQ(after, whole_day.Snapshot()) << Differences(after, whole_day.Snapshot());
+}
+
+// Counts the operations that may fail before the node lock is taken, and those from then
+// to the end of the finishing of a cut-off run.
+class FinishingOperations : public FileOperationObserver {
+ public:
+  void Before(const FileOperationEvent& event) override {
+    if (done_ || !event.may_fail) return;
+    if (!locked_) {
+      ++before_;
+      locked_ = event.kind == FileOperation::kLock;
+      return;
+    }
+    ++count_;
+    if (event.kind == FileOperation::kRemove && event.path.ends_with("/Quorvane.jnl")) {
+      removed_ = true;
+    } else if (removed_ && event.kind == FileOperation::kSyncDir) {
+      done_ = true;
+    }
+  }
+  long before() const { return before_; }
+  long count() const { return count_; }
+
+ private:
+  bool locked_ = false;
+  bool removed_ = false;
+  bool done_ = false;
+  long before_ = 0;
+  long count_ = 0;
+};
+
+// Each operation of call 7's finishing of the killed call 6 made to fail in turn: the run
+// fails through the handler in force (the history file's), and, as after any failure,
+// the record is gone and no temporary file is left; the next call goes through.
+TEST(FaultInjection, AFailureWhileFinishingIsTheRunsFailure) {
+  ExampleBbs killed;
+  for (int n = 1; n <= 6; ++n) {
+    killed.Prepare(n);
+    if (n < 6) killed.Run(n);
+  }
+  ASSERT_TRUE(killed.RunKilled(6, 13));
+  ASSERT_TRUE(killed.Snapshot().contains("Quorvane.jnl"));
+  killed.Prepare(7);
+  FinishingOperations counter;
+  {
+    ExampleBbs count(killed);
+    count.Run(7, &counter);
+  }
+  ASSERT_GT(counter.count(), 10);
+  const std::string record = killed.Snapshot().at("Quorvane.jnl");
+  int record_kept = 0;
+  for (FailureKind kind : {FailureKind::kOther, FailureKind::kMissingFile}) {
+    for (long n = counter.before() + 1; n <= counter.before() + counter.count(); ++n) {
+      SCOPED_TRACE(::testing::Message()
+                   << "operation " << n - counter.before() << " of the finishing's "
+                   << counter.count() << " failing as "
+                   << (kind == FailureKind::kOther ? "other" : "missing"));
+      ExampleBbs next(killed);
+      FaultAt fault(n, kind);
+      Console shown;
+      ASSERT_EQ(next.Run(7, &fault, &shown).end, RunOutcome::End::kFailed);
+      const std::string_view message = kHistoryHandler.Message(kind);
+      std::string row20;
+      for (size_t i = 0; i < message.size(); ++i) {
+        const ConsoleCell& cell =
+            shown.At(20 + static_cast<int>((1 + i) / 80), static_cast<int>((1 + i) % 80) + 1);
+        row20.push_back(static_cast<char>(cell.byte));
+        ASSERT_EQ(cell.colour, 20);
+      }
+      ASSERT_EQ(row20, message);
+      const Files after = next.Snapshot();
+      // A record that could not even be read stays, untouched, for the next run, with the
+      // temporary files it names.
+      const bool kept = after.contains("Quorvane.jnl");
+      if (kept) {
+        ASSERT_EQ(after.at("Quorvane.jnl"), record) << "a record was finished in part and kept";
+        ++record_kept;
+      }
+      ASSERT_FALSE(after.contains("Quorvane.jnt"));
+      for (const auto& [path, content] : after) {
+        ASSERT_FALSE(!kept && path.ends_with(".tmp")) << path;
+      }
+      next.Prepare(8);
+      ASSERT_EQ(next.Run(8).end, RunOutcome::End::kCompleted);
+      for (const auto& [path, content] : next.Snapshot()) {
+        ASSERT_FALSE(path.ends_with(".tmp") || path == "Quorvane.jnl") << path;
+      }
+    }
+  }
+  // Only the reading of the record itself: its open, its reads and its close.
+  EXPECT_LE(record_kept, 2 * 4);
 }
 
 }  // namespace

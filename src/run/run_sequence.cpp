@@ -226,12 +226,29 @@ bool HistoryReplaced(RunState& run, const PlanStep& step, const StepFacts& facts
 // screen is made again from its history; an append is made again from where it began
 // unless its whole text is there. `run` is the finishing's own state: its clock stands at
 // the cut-off run's reading and its console is none of the screen's.
-void FinishSteps(RunState& run, const RunRecord& record) {
+void FinishSteps(RunState& run, const RunRecord& record,
+                 std::vector<std::pair<std::string, std::string>>* temporaries) {
   run.config = record.config;
   run.caller = record.caller;
   run.today_text = record.today_text;
   run.newest = NewestCallerRecord(run.caller, IsOn(run.config.AliasFlag), record.clock);
   const RunPlan plan = PlanRun(run.config, run.caller, record.scan);
+  // The temporary files first, so that none is left even when a step below fails.
+  for (size_t n = 0; n < plan.steps.size(); ++n) {
+    const StepKind kind = plan.steps[n].kind;
+    if (kind == StepKind::kReplaceHistory || kind == StepKind::kReplaceScreen) {
+      const std::string host = run.files().Inspect(plan.steps[n].path).host_path;
+      if (!host.empty()) {
+        temporaries->emplace_back(TemporaryPathOf(host, record.process_id), host);
+      }
+    }
+  }
+  for (size_t n = 0; n < plan.steps.size(); ++n) {
+    const StepKind kind = plan.steps[n].kind;
+    if (kind == StepKind::kReplaceHistory || kind == StepKind::kReplaceScreen) {
+      SettleTemporary(run, record, plan.steps[n], record.steps[n]);
+    }
+  }
   std::map<std::string, std::optional<std::uint64_t>> cursors;  // host path: where to go on
   for (size_t n = 0; n < plan.steps.size(); ++n) {
     const PlanStep& step = plan.steps[n];
@@ -242,7 +259,6 @@ void FinishSteps(RunState& run, const RunRecord& record) {
       case StepKind::kLock:
         continue;
       case StepKind::kReplaceHistory: {
-        SettleTemporary(run, record, step, facts);
         const bool callers = step.phase == Phase::kCallerHistory;
         const std::string path(callers ? kCallerHistoryFileName : kNewUserHistoryFileName);
         if (noted || HistoryReplaced(run, step, facts)) {
@@ -264,7 +280,6 @@ void FinishSteps(RunState& run, const RunRecord& record) {
         break;
       }
       case StepKind::kReplaceScreen:
-        SettleTemporary(run, record, step, facts);
         if (!noted) {
           ReplaceScreen(run, step);
           did = true;
@@ -312,6 +327,7 @@ Waiting FinishWaitingRun(RunState& run) {
   FileSystem& fs = run.files();
   RemoveDurably(fs, std::string(kRunRecordTempFileName));  // a record never made durable
   if (!fs.FileExists(kRecord)) return Waiting::kNone;
+  // A record that cannot be read (the disk's failure) stays for a later run.
   std::string bytes;
   {
     InputFile in(fs, kRecord);
@@ -321,8 +337,8 @@ Waiting FinishWaitingRun(RunState& run) {
   }
   std::string why;
   std::optional<RunRecord> record = DecodeRunRecord(bytes, &why);
-  if (record && PlanRun(record->config, record->caller, record->scan).steps.size() !=
-                    record->steps.size()) {
+  if (record &&
+      PlanRun(record->config, record->caller, record->scan).steps.size() != record->steps.size()) {
     why = "its steps do not match its call's plan";
     record.reset();
   }
@@ -342,7 +358,7 @@ Waiting FinishWaitingRun(RunState& run) {
   const long own_id = fs.temporary_id();
   fs.UseTemporaryId(record->process_id);
   try {
-    FinishSteps(finishing, *record);
+    FinishSteps(finishing, *record, &run.cut_off_temporaries);
   } catch (...) {
     fs.UseTemporaryId(own_id);
     throw;
@@ -409,6 +425,16 @@ void ShowFailure(RunState& run, const RunFailure& failure) {
 // A run that ends through a handler is not cut off: what it wrote stays, and its record
 // (or that of the cut-off run it was finishing) goes.
 void DropRecordAfterFailure(RunState& run) {
+  if (run.finishing_record) {
+    for (const auto& [temp, target] : run.cut_off_temporaries) {
+      try {
+        if (InspectHostPath(target).kind == HostKind::kFile)
+          RemoveHostFile(run.files(), temp, true);
+      } catch (const RunFailure&) {
+        // Cannot be looked at: left as it is.
+      }
+    }
+  }
   if (run.own_record || run.finishing_record) RemoveDurably(run.files(), kRecord, true);
   run.own_record = run.finishing_record = false;
 }
