@@ -298,8 +298,7 @@ void FinishSteps(RunState& run, const RunRecord& record,
                      : PlainNotice(*EventOf(step.phase), values, run.clock());
         }
         const std::string host = run.files().Inspect(step.path).host_path;
-        auto [cursor, first] = cursors.try_emplace(host, facts.append_at);
-        std::optional<std::uint64_t>& at = cursor->second;
+        std::optional<std::uint64_t>& at = cursors.try_emplace(host, facts.append_at).first->second;
         if (!noted && !(at && HoldsAt(run.files(), step.path, *at, text))) {
           auto file = at ? std::make_unique<AppendFile>(run.files(), step.path, *at)
                          : std::make_unique<AppendFile>(run.files(), step.path);
