@@ -184,9 +184,10 @@ class InputFile {
 };
 
 // A whole-file replacement: the bytes go to a temporary file in the target's directory
-// (the target's name + "." + process id + ".tmp"), which Commit flushes to disk and
-// renames over the target, then syncs the target's directory: once Commit returns, the new
-// content is there even after a power cut. Until the rename the target keeps its previous
+// (the target's name + "." + the file system's temporary_id(), normally the process id, +
+// ".tmp": TemporaryPathOf), which Commit flushes to disk and renames over the target, then
+// syncs the target's directory: once Commit returns, the new content is there even after a
+// power cut. Until the rename the target keeps its previous
 // content whole; a replacement destroyed uncommitted removes its temporary file, and so
 // does an ending signal (ending_signals.h).
 class ReplacementFile {

@@ -13,6 +13,7 @@
 #include "inputs/run_plan.h"
 #include "newusers/ltnu_screens.h"
 #include "newusers/new_user_history.h"
+#include "platform/ascii.h"
 #include "run/run_record.h"
 
 namespace quorvane {
@@ -125,10 +126,17 @@ std::optional<std::uint64_t> HistoryChecksum(FileSystem& fs, const PlanStep& ste
   return ContentChecksum(look->bytes) ^ (look->size * 0x2545F4914F6CDD1Dull);
 }
 
+// One text for each file that two steps may append to: its host path with the letter case
+// folded, as a path found in another case leads to the same file (one created by the first
+// of two steps is found by the second).
+std::string FileKey(FileSystem& fs, const std::string& dos_path) {
+  return UpperCase(fs.Inspect(dos_path).host_path);
+}
+
 // What a step's file is before the run changes anything, for the run's record.
 std::vector<StepFacts> FactsOf(FileSystem& fs, const RunPlan& plan) {
   std::vector<StepFacts> facts(plan.steps.size());
-  std::map<std::string, bool> appended;  // host paths already appended to by an earlier step
+  std::map<std::string, bool> appended;  // files already appended to by an earlier step
   for (size_t n = 0; n < plan.steps.size(); ++n) {
     const PlanStep& step = plan.steps[n];
     StepFacts& f = facts[n];
@@ -143,9 +151,9 @@ std::vector<StepFacts> FactsOf(FileSystem& fs, const RunPlan& plan) {
         break;
       case StepKind::kAppendTemplate:
       case StepKind::kAppendNotice: {
-        const std::string host = fs.Inspect(step.path).host_path;
-        if (!appended[host]) f.append_at = AppendPositionOf(fs, step.path);
-        appended[host] = true;
+        const std::string file = FileKey(fs, step.path);
+        if (!appended[file]) f.append_at = AppendPositionOf(fs, step.path);
+        appended[file] = true;
         break;
       }
     }
@@ -249,7 +257,7 @@ void FinishSteps(RunState& run, const RunRecord& record,
       SettleTemporary(run, record, plan.steps[n], record.steps[n]);
     }
   }
-  std::map<std::string, std::optional<std::uint64_t>> cursors;  // host path: where to go on
+  std::map<std::string, std::optional<std::uint64_t>> cursors;  // file: where to go on
   for (size_t n = 0; n < plan.steps.size(); ++n) {
     const PlanStep& step = plan.steps[n];
     const StepFacts& facts = record.steps[n];
@@ -297,7 +305,7 @@ void FinishSteps(RunState& run, const RunRecord& record,
                      ? AnsiNotice(*EventOf(step.phase), values, run.clock())
                      : PlainNotice(*EventOf(step.phase), values, run.clock());
         }
-        const std::string host = run.files().Inspect(step.path).host_path;
+        const std::string host = FileKey(run.files(), step.path);
         std::optional<std::uint64_t>& at = cursors.try_emplace(host, facts.append_at).first->second;
         if (!noted && !(at && HoldsAt(run.files(), step.path, *at, text))) {
           auto file = at ? std::make_unique<AppendFile>(run.files(), step.path, *at)
