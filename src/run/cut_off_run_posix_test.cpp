@@ -159,6 +159,8 @@ class ExampleBbs {
     return out.str();
   }
 
+  void Remove(const std::string& relative) const { fs::remove(fs::path(root_) / relative); }
+
   Files Snapshot() const {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
@@ -222,6 +224,7 @@ TEST(FaultInjection, ExampleDayCallSixKilledAtEachSyncAndRenameIsFinishedByCallS
   int like_whole = 0;
   int like_none = 0;
   long second_kills = 0;
+  int between_removal_and_rename = 0;
   for (long kill = 1; kill <= points; ++kill) {
     SCOPED_TRACE(::testing::Message()
                  << "call 6 killed at sync or rename " << kill << " of " << points);
@@ -243,6 +246,21 @@ TEST(FaultInjection, ExampleDayCallSixKilledAtEachSyncAndRenameIsFinishedByCallS
         ASSERT_EQ(after, none) << "neither day:" << Differences(after, whole);
         ++like_none;
       }
+    }
+
+    // Where a rename cannot replace a file (DOS), a replacement removes its target once the
+    // temporary file is complete, then renames: killed in between, only the temporary file
+    // is there, and the next run puts it in place.
+    for (const auto& [path, content] : killed.Snapshot()) {
+      if (!record_waits || !path.ends_with(".tmp")) continue;
+      const std::string target = path.substr(0, path.rfind('.', path.size() - 5));
+      SCOPED_TRACE(::testing::Message() << target << " removed, its temporary file complete");
+      ExampleBbs next(killed);
+      next.Remove(target);
+      ASSERT_EQ(next.Run(7).end, RunOutcome::End::kCompleted);
+      const Files after = next.Snapshot();
+      ASSERT_EQ(after, whole) << Differences(after, whole);
+      ++between_removal_and_rename;
     }
 
     // A second kill at each sync and rename of call 7's finishing of call 6, then call 7
@@ -268,8 +286,10 @@ TEST(FaultInjection, ExampleDayCallSixKilledAtEachSyncAndRenameIsFinishedByCallS
   std::cout << "[ cut off  ] call 6 killed at each of its " << points
             << " syncs and renames: " << like_whole << " days as without a kill, " << like_none
             << " as without call 6's run; " << second_kills
-            << " second kills while call 7 finished it\n";
+            << " second kills while call 7 finished it; " << between_removal_and_rename
+            << " replacements cut between the removal of the target and the rename\n";
   EXPECT_GT(like_whole, like_none);
+  EXPECT_GT(between_removal_and_rename, 0);
 }
 
 // The setup check says what is left of the killed run; the entry point that only finishes
