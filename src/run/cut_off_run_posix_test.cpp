@@ -316,6 +316,16 @@ TEST(FaultInjection, AKilledRunIsShownByTheCheckAndFinishedAlone) {
       << check;
   EXPECT_EQ(check.find("left to do (not noted done): Quorvane.dat"), std::string::npos) << check;
 
+  // A run that ends before it takes the lock (here the excluded caller of call 3 again)
+  // leaves the killed run for a later one: nothing changes.
+  {
+    ExampleBbs excluded(killed);
+    excluded.Prepare(3);
+    const Files before = excluded.Snapshot();
+    EXPECT_EQ(excluded.Run(3).end, RunOutcome::End::kExcluded);
+    EXPECT_EQ(excluded.Snapshot(), before);
+  }
+
   const FinishOutcome finished = killed.FinishOnly();
   EXPECT_EQ(finished.end, FinishOutcome::End::kFinished) << finished.detail;
   EXPECT_EQ(finished.caller, "LUIS ORTEGA");
