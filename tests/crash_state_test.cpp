@@ -16,7 +16,12 @@
 // previous content, that content cut at its Ctrl-Z, or that plus the run's whole copy or
 // notice, except the one file whose append is in flight at that point; and after the last
 // operation every file must be its final content. On a sample of the states the next call
-// then runs and completes, and keeps what the crashed run left.
+// then runs and completes: it finishes what the crashed run left (the run's record of its
+// work is on disk before its first change), so that the files are those of the crashed run
+// done whole and then the next call, or of the next call alone.
+// Some of those next calls are crashed in turn while they finish the crashed run, and the next
+// call run once more on what that leaves: the files are again those of the crashed run done
+// whole and then the next call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_names.h"
 #include "platform/file_observer.h"
 #include "platform/files.h"
 #include "tests/support/bbs_dir.h"
@@ -52,8 +58,13 @@ using test::RunResult;
 // fixed seed) is built instead of all.
 constexpr std::uint64_t kAllStatesBelow = 100000;
 constexpr int kSample = 2000;
-// The states on which the next call runs, for each kind of call.
-constexpr int kNextCalls = 12;
+// The crash points at which the next call runs on one of the states, for each kind of call
+// (spread over the run; more than a run has points: all of them).
+constexpr int kNextCalls = 1000;
+// Of the next calls that finish the crashed run, every this many crash again while at it.
+constexpr int kSecondCrashEvery = 30;
+// Of their crash points, every this many (the first and the last always).
+constexpr size_t kSecondCrashStride = 3;
 constexpr size_t kBlock = 512;
 
 // A file's content, or no file at all.
@@ -434,6 +445,8 @@ struct Figures {
   std::uint64_t states_checked = 0;
   int sampled_points = 0;
   int next_calls = 0;
+  int finishing = 0;       // next calls that found the crashed run's record
+  int second_crashes = 0;  // states of a second crash while finishing, run again
 };
 
 // The contents an appended file may have at a crash: its previous content, that content up
@@ -486,46 +499,96 @@ std::string CheckState(const std::map<std::string, std::string>& files,
   return "";
 }
 
-// The next call, a new user who drops carrier (user 13), run on a crash state: it
-// completes, and keeps what the crashed run left.
-void CheckNextCall(const std::map<std::string, std::string>& crashed, const CallKind& kind) {
-  BbsDir dir;
+// A BBS directory holding the files of `state`, with the next call, a new user who drops
+// carrier (user 13), left by the BBS when `next_call` (else the state holds it already).
+void SetUpState(const BbsDir& dir, const std::map<std::string, std::string>& state,
+                const CallKind& kind, bool next_call) {
   Prepare(dir, kind);
   for (const auto& file : kAppended) dir.Remove(file.path);
-  for (const auto& [path, content] : crashed) dir.Write(path, content);
+  for (const auto& [path, content] : state) dir.Write(path, content);
+  if (!next_call) return;
   DropLines drop;
   drop[1] = "13";
   drop[2] = "NEXT CALLER";
   dir.Write("Tribbs.sys", drop.Text());
   dir.Append("LOGS/callers.log", test::NewUserDroppedEntry("NEXT CALLER", test::TestLogDate(), 13));
+}
 
-  RunResult r = dir.Run();
-  ASSERT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
-  struct {
-    const char* path;
-    size_t record;
-  } histories[] = {{"Quorvane.dat", 56}, {"Quorvann.dat", 52}};
-  for (const auto& h : histories) {
-    const std::string before = crashed.at(h.path);
-    const std::string now = dir.Read(h.path);
-    ASSERT_TRUE(now.starts_with("NEXT CALLER")) << h.path;
-    ASSERT_EQ(now.substr(h.record, 9 * h.record), before.substr(0, 9 * h.record)) << h.path;
-    ASSERT_EQ(now.substr(10 * h.record), before.substr(std::min(before.size(), 10 * h.record)))
-        << h.path;
+// The files after the next call run on `state` (which holds the call already unless
+// `next_call`).
+std::map<std::string, std::string> NextCallOn(const std::map<std::string, std::string>& state,
+                                              const CallKind& kind, RunResult* shown,
+                                              bool next_call = true) {
+  BbsDir dir;
+  SetUpState(dir, state, kind, next_call);
+  *shown = dir.Run();
+  const auto after = dir.Snapshot();
+  return std::map<std::string, std::string>(after.begin(), after.end());
+}
+
+// A second crash while the next call finishes the crashed run: the next call is recorded on
+// `crashed`, and at crash points spread over its finishing (up to the sync that makes the
+// removal of the crashed run's record durable) one state is built and the next call runs
+// again on it: the files are those of the crashed run done whole and then the next call. Returns
+// how many states were run.
+int CheckSecondCrash(const std::map<std::string, std::string>& crashed, const CallKind& kind,
+                     const std::map<std::string, std::string>& after_whole, std::mt19937& random) {
+  BbsDir dir;
+  SetUpState(dir, crashed, kind, true);
+  const auto snapshot = dir.Snapshot();
+  Recorder recorder(dir.root());
+  dir.Run(test::TestNow(), 60000, &recorder);
+  const std::vector<Operation>& ops = recorder.operations;
+  size_t end = 0;
+  bool removed = false;
+  for (size_t i = 0; i < ops.size() && end == 0; ++i) {
+    if (ops[i].kind == FileOperation::kRemove && ops[i].path == kRunRecordFileName) removed = true;
+    if (removed && ops[i].kind == FileOperation::kSyncDir) end = i + 1;
   }
-  for (const char* path : kBulletins) {
-    ASSERT_NE(dir.Read(path), Lookup(crashed, path).value_or("")) << path << " was not made";
-  }
-  for (const auto& file : kAppended) {
-    const Content before = Lookup(crashed, file.path);
-    const Content now = dir.Exists(file.path) ? Content(dir.Read(file.path)) : std::nullopt;
-    if (std::string(file.path).find("SYSOP") != std::string::npos) {
-      ASSERT_TRUE(now && now->size() > UpToWritePosition(before.value_or("")).size() &&
-                  now->starts_with(UpToWritePosition(before.value_or(""))))
-          << file.path << " lost what the crashed run left";
-    } else {
-      ASSERT_EQ(now, before) << file.path << " is another user's screen";
+  EXPECT_GT(end, 0u) << "the next call did not finish the crashed run";
+  int runs = 0;
+  DiskModel model(snapshot);
+  for (size_t point = 0; point <= end; ++point) {
+    if (point > 0) model.Apply(ops[point - 1]);
+    if (point % kSecondCrashStride != 0 && point != end) continue;
+    std::uint64_t total = 0;
+    const auto states = model.CrashStates(random, &total);
+    if (states.empty()) continue;
+    RunResult r;
+    const auto files = NextCallOn(states[random() % states.size()], kind, &r, false);
+    EXPECT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
+    for (const auto& [path, content] : files) {
+      EXPECT_EQ(Content(content), Lookup(after_whole, path))
+          << path << " differs after a second crash at point " << point << " of " << end;
     }
+    for (const auto& [path, content] : after_whole) {
+      EXPECT_TRUE(files.contains(path)) << path << " is missing after a second crash";
+    }
+    if (::testing::Test::HasFailure()) return runs;
+    ++runs;
+  }
+  return runs;
+}
+
+// The next call run on a crash state: it completes, and the files are those of the next
+// call after the crashed run done whole, or (where the crash came before the run's record
+// was on disk) after no such run at all: the crashed run is finished first, each of its
+// steps once, and nothing of it is left over.
+void CheckNextCall(const std::map<std::string, std::string>& crashed, const CallKind& kind,
+                   const std::map<std::string, std::string>& after_whole,
+                   const std::map<std::string, std::string>& after_none) {
+  RunResult r;
+  const auto files = NextCallOn(crashed, kind, &r);
+  ASSERT_EQ(r.RowText(20).find("ERROR"), std::string::npos) << r.RowText(20);
+  if (files == after_whole || files == after_none) return;
+  const auto& closest =
+      crashed.contains(std::string(kRunRecordFileName)) ? after_whole : after_none;
+  for (const auto& [path, content] : files) {
+    const Content wanted = Lookup(closest, path);
+    ASSERT_EQ(Content(content), wanted) << path << " differs after the next call";
+  }
+  for (const auto& [path, content] : closest) {
+    ASSERT_TRUE(files.contains(path)) << path << " is missing after the next call";
   }
 }
 
@@ -547,6 +610,7 @@ void CheckCallKind(const CallKind& kind, Figures* figures) {
   for (const auto& [path, content] : previous) paths.insert(path);
   for (const Operation& op : ops) {
     if (op.kind == FileOperation::kCreate) paths.insert(op.path);
+    if (op.kind == FileOperation::kRename) paths.insert(op.target);
   }
   WholeContents whole;
   for (const auto& file : kAppended) {
@@ -608,16 +672,29 @@ void CheckCallKind(const CallKind& kind, Figures* figures) {
                << states.size() << ": " << problem;
       }
     }
-    // A few states of a few points, spread over the run, for the next call.
+    // One state of each point taken, for the next call.
     if (point % std::max<size_t>(1, ops.size() / kNextCalls) == 0 && !states.empty()) {
       next_call_states.push_back(states[random() % states.size()]);
     }
   }
+  RunResult shown;
+  const auto after_whole = NextCallOn(final_files, kind, &shown);
+  const auto after_none = NextCallOn(previous, kind, &shown);
+  int second_crashes = 0;
   for (const auto& state : next_call_states) {
-    CheckNextCall(state, kind);
+    CheckNextCall(state, kind, after_whole, after_none);
     if (::testing::Test::HasFatalFailure()) return;
     ++figures->next_calls;
+    if (!state.contains(std::string(kRunRecordFileName))) continue;
+    ++figures->finishing;
+    // A few of them crash again while finishing.
+    if (figures->finishing % kSecondCrashEvery == 1) {
+      figures->second_crashes += CheckSecondCrash(state, kind, after_whole, random);
+      if (::testing::Test::HasFailure()) return;
+      ++second_crashes;
+    }
   }
+  EXPECT_GT(second_crashes, 0);
 }
 
 TEST(CrashStates, EveryCrashPointLeavesEveryFileWhole) {
@@ -629,7 +706,9 @@ TEST(CrashStates, EveryCrashPointLeavesEveryFileWhole) {
     if (HasFatalFailure()) return;
     std::cout << "[ crash    ] " << kind.name << ": " << figures.crash_points << " crash points, "
               << figures.states_checked << " states checked (" << figures.sampled_points
-              << " points sampled), " << figures.next_calls << " next calls run\n";
+              << " points sampled), " << figures.next_calls << " next calls run ("
+              << figures.finishing << " of them finishing the crashed run first; "
+              << figures.second_crashes << " states of a second crash while finishing run again)\n";
   }
   std::cout << "[ crash    ] "
             << std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,6 +1,7 @@
 // The real program killed outright (SIGKILL; TerminateProcess on Windows) at random points of its
 // run: the histories and the bulletins are always whole, a left-over temporary file is never taken
-// for a result, and the next run goes through as if nothing had happened.
+// for a result, and the next run first finishes the killed one (each of its steps once, its
+// temporary files removed), then goes through with its own call.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -120,13 +121,20 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
   const std::string output = dir.Path("run-output.txt");
   // What one whole run adds to each appended file (its template copy or its notice).
   std::vector<std::string> whole_addition(std::size(appended));
+  // The size of each appended file after the last normal run: a killed run may leave an
+  // append cut short after it, which the next run cuts back before writing it again.
+  std::vector<size_t> whole_before(std::size(appended));
 
   // How long the program takes, measured on the normal runs; each round's kill falls
   // within the length of the run before it.
   std::chrono::steady_clock::duration run_length{};
-  // A normal run: it succeeds and puts the caller in front of both histories.
-  auto normal_run = [&](int round) {
+  // A normal run: it succeeds and puts the caller in front of both histories. When a killed
+  // run's record waits (`killed_from`: that run's town), it finishes that run first, so a
+  // history the killed run had not yet replaced gains the killed run's caller too, behind
+  // this run's.
+  auto normal_run = [&](int round, const std::string& killed_from = "") {
     const std::string from = set_town("Normal run " + std::to_string(round));
+    const bool finishing = dir.Exists("Quorvane.jnl");
     std::vector<std::string> appended_before;
     for (const char* path : appended) {
       appended_before.push_back(dir.Exists(path) ? dir.Read(path) : std::string());
@@ -140,18 +148,41 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
     ASSERT_EQ(shown.find("ERROR"), std::string::npos) << shown;
     ASSERT_NE(shown.find("Done making Last Ten New Users Screen for Test BBS"), std::string::npos)
         << shown;
+    ASSERT_EQ(shown.find("Finished the call of NEW CALLER") != std::string::npos, finishing)
+        << shown;
+    ASSERT_FALSE(dir.Exists("Quorvane.jnl"));
     for (History& h : histories) {
       const std::string now = dir.Read(h.path);
-      bool shifted = false;
-      ASSERT_TRUE(h.Check(now, name, from, &shifted));
-      ASSERT_TRUE(shifted) << h.path << " did not gain the caller";
+      if (finishing && !killed_from.empty() &&
+          h.records.compare(h.from_offset, 18, killed_from) != 0) {
+        // The killed run's caller comes in first, then this run's in front of it.
+        ASSERT_EQ(now.compare(h.record_length + h.from_offset, 18, killed_from), 0)
+            << h.path << " did not gain the killed run's caller";
+        ASSERT_EQ(now.compare(2 * h.record_length, h.head() - 2 * h.record_length, h.records, 0,
+                              h.head() - 2 * h.record_length),
+                  0)
+            << h.path << ": records 3-10 are not the old 1-8";
+        ASSERT_EQ(now.compare(0, 18, name), 0) << h.path << ": record 1 is not the caller";
+        ASSERT_EQ(now.compare(h.from_offset, 18, from), 0)
+            << h.path << ": record 1 is not the caller";
+        ASSERT_EQ(now.size(), h.head() + h.carried.size()) << h.path;
+        ASSERT_EQ(now.compare(h.head(), std::string::npos, h.carried), 0)
+            << h.path << " lost bytes after the tenth record";
+      } else {
+        bool shifted = false;
+        ASSERT_TRUE(h.Check(now, name, from, &shifted));
+        ASSERT_TRUE(shifted) << h.path << " did not gain the caller";
+      }
       h.records = now.substr(0, h.head());
     }
     for (size_t i = 0; i < std::size(appended); ++i) {
       const std::string now = dir.Read(appended[i]);
       ASSERT_GT(now.size(), appended_before[i].size()) << appended[i];
-      ASSERT_TRUE(now.starts_with(appended_before[i])) << appended[i];
-      whole_addition[i] = now.substr(appended_before[i].size());
+      ASSERT_TRUE(now.starts_with(appended_before[i].substr(
+          0, finishing ? std::min(appended_before[i].size(), whole_before[i]) : std::string::npos)))
+          << appended[i];
+      if (!finishing) whole_addition[i] = now.substr(appended_before[i].size());
+      whole_before[i] = now.size();
     }
   };
 
@@ -175,6 +206,7 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
         run_length * ((round + within(random)) / rounds));
     const std::string from = set_town("Killed run " + std::to_string(round));
+    const std::string killed_from = from + std::string(18 - from.size(), ' ');
     Process run = StartProgram(QUORVANE_BINARY, dir.root());
     std::this_thread::sleep_for(delay);
     End(run, ending);
@@ -220,10 +252,12 @@ void KillAtRandomPoints(const std::vector<Ending>& endings, int rounds) {
     }
 
     // The next run goes through with whatever the killed one left behind.
-    normal_run(round);
+    normal_run(round, killed_from);
     if (::testing::Test::HasFatalFailure()) return;
     total_run_length += run_length;
-    for (const std::string& path : temporaries) std::filesystem::remove(path);
+    // It finished the killed run, whose temporary files it knew and removed.
+    ASSERT_EQ(TemporaryFiles(dir.root()), std::vector<std::string>{});
+    ASSERT_FALSE(dir.Exists("Quorvane.jnt"));
   }
   std::cout << "[ kill     ] " << rounds << " rounds, a normal run taking "
             << std::chrono::duration_cast<std::chrono::milliseconds>(total_run_length).count() /

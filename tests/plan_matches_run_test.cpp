@@ -40,6 +40,11 @@ class ChangedFiles : public FileOperationObserver {
 
  private:
   void Note(const std::string& path) {
+    // The run's record of its own work (written before its first change, removed at its
+    // end) is no file of the call's.
+    for (std::string_view record : {kRunRecordFileName, kRunRecordTempFileName}) {
+      if (path.ends_with("/" + std::string(record))) return;
+    }
     if (paths.empty() || paths.back() != path) paths.push_back(path);
   }
 };

@@ -16,6 +16,13 @@ inline constexpr std::string_view kCallerHistoryFileName = "Quorvane.dat";
 inline constexpr std::string_view kNewUserHistoryFileName = "Quorvann.dat";
 // The multi-node lock, held from before the caller history is opened to the run's end.
 inline constexpr std::string_view kLockFileName = "Quorvane.lck";
+// The record of a run under way: what it is to do, written before its first change and
+// removed at its end, so that a later run can finish a run cut off by a kill or a power
+// cut. It is written as the temporary file beside it and renamed into place; a record that
+// cannot be read is set aside under the third name.
+inline constexpr std::string_view kRunRecordFileName = "Quorvane.jnl";
+inline constexpr std::string_view kRunRecordTempFileName = "Quorvane.jnt";
+inline constexpr std::string_view kSetAsideRecordFileName = "Quorvane.jnx";
 
 // The BBS's log, named after LogDir.
 inline constexpr std::string_view kCallersLogFileName = "callers.log";

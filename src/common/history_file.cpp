@@ -43,4 +43,17 @@ std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_
   return records;
 }
 
+std::array<std::string, 10> ReadHistoryRecords(FileSystem& fs, const std::string& dos_path,
+                                               size_t record_length) {
+  std::array<std::string, 10> records;
+  std::unique_ptr<InputFile> file;
+  if (fs.FileExists(dos_path)) file = std::make_unique<InputFile>(fs, dos_path);
+  for (size_t n = 0; n < 10; ++n) {
+    records[n].assign(record_length, '\0');
+    if (file) file->ReadAt(n * record_length, records[n].data(), record_length);
+  }
+  if (file) file->Close();
+  return records;
+}
+
 }  // namespace quorvane

@@ -23,4 +23,9 @@ void ReplaceWholeFile(FileSystem& fs, const std::string& dos_path, std::string_v
 std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_path,
                                          size_t record_length, const std::string& newest);
 
+// Records 1-10 of the history file as they are stored, without changing it: bytes beyond
+// the end of the file read as 0x00, and a missing file reads as ten records of 0x00.
+std::array<std::string, 10> ReadHistoryRecords(FileSystem& fs, const std::string& dos_path,
+                                               size_t record_length);
+
 }  // namespace quorvane

@@ -28,6 +28,19 @@ void AppendTemplate(FileSystem& fs, const std::string& template_path, std::strin
   target.Close();
 }
 
+std::string TemplateCopy(FileSystem& fs, const std::string& template_path) {
+  InputFile templ(fs, template_path);
+  templ.StopAtCurrentEnd();
+  LineReader reader(templ, template_path);
+  std::string copy;
+  while (!reader.AtEnd()) {
+    reader.ReadLine([&copy](std::string_view piece) { copy.append(piece); });
+    copy.append("\r\n");
+  }
+  templ.Close();
+  return copy;
+}
+
 NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& caller,
                             const CallerRecord& newest) {
   return NoticeValues{config.BbsName,     caller.UserNumber, newest.Name,

@@ -30,6 +30,9 @@ void CheckPersonalFileName(std::string_view user_number);
 void AppendTemplate(FileSystem& fs, const std::string& template_path, std::string_view user_number,
                     const std::string& target_path);
 
+// What AppendTemplate adds to its target: every line of the template followed by CR LF.
+std::string TemplateCopy(FileSystem& fs, const std::string& template_path);
+
 // The values the notices show: the drop file's fields, slot 1's Name and From.
 NoticeValues NoticeValuesOf(const BulletinConfig& config, const CallerInfo& caller,
                             const CallerRecord& newest);

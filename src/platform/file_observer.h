@@ -5,7 +5,9 @@
 //
 // Not announced: looking at a path, which changes nothing (the directory reads and the
 // looks at each entry that resolve a path, the look at a file before it is replaced,
-// appended to or locked, FileSystem::Inspect with its access checks); and a replacement's
+// appended to or locked, FileSystem::Inspect with its access checks, and the looks of
+// AppendPositionOf and LookAtContent, which read a file's bytes for a run's record of what
+// it is about to do and never fail); and a replacement's
 // temporary file taking the permission bits of the file it replaces, which changes no
 // content and never fails.
 #pragma once

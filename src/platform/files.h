@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,12 @@ class FileSystem {
   // never fails, opens nothing and changes nothing.
   PathFacts Inspect(const std::string& dos_path);
 
+  // The number a replacement's temporary file is named with (TemporaryPathOf): this
+  // process's id, unless told to use another one, such as that of a killed run whose work
+  // this one finishes, so that a run after it knows the names of both.
+  long temporary_id() const { return temporary_id_; }
+  void UseTemporaryId(long id) { temporary_id_ = id; }
+
   // Tells the observer of an operation about to be done; throws when it fails it.
   void Announce(const FileOperationEvent& operation) {
     if (observer_ != nullptr) observer_->Before(operation);
@@ -137,6 +144,7 @@ class FileSystem {
   std::string working_dir_;
   DriveLookup drives_;
   FileOperationObserver* observer_;
+  long temporary_id_;
 };
 
 // A file open for reading.
@@ -177,15 +185,20 @@ class InputFile {
 };
 
 // A whole-file replacement: the bytes go to a temporary file in the target's directory
-// (the target's name + "." + process id + ".tmp"), which Commit flushes to disk and
-// renames over the target, then syncs the target's directory: once Commit returns, the new
-// content is there even after a power cut. Until the rename the target keeps its previous
+// (the target's name + "." + the file system's temporary_id(), normally the process id, +
+// ".tmp", or an 8.3 name where names are 8.3: TemporaryPathOf), which Commit flushes to disk and renames over the target, then
+// syncs the target's directory: once Commit returns, the new content is there even after a
+// power cut. Until the rename the target keeps its previous
 // content whole; a replacement destroyed uncommitted removes its temporary file, and so
 // does an ending signal (ending_signals.h).
 class ReplacementFile {
  public:
   // Replaces the file at a host path, taken as it stands; fails as below.
   ReplacementFile(FileSystem& fs, HostPath host_path);
+  // Replaces the file at `host_path` by way of the temporary file `temporary` (a host path
+  // in the same directory) instead of the usual name: for a file of which only one run at
+  // a time can be writing, so that a later run knows the name a killed one left.
+  ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary);
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
   ReplacementFile(FileSystem& fs, const std::string& dos_path);
@@ -207,6 +220,43 @@ class ReplacementFile {
   std::unique_ptr<BufferedWriter> writer_;
 };
 
+// The temporary file that a replacement of the file at `host_target` made by the process
+// `process_id` writes to.
+std::string TemporaryPathOf(const std::string& host_target, long process_id);
+
+// Where the append rule would start writing in the file `dos_path` leads to: its size, or
+// the first Ctrl-Z among its last 128 bytes; 0 when there is no file. A look, as Inspect is:
+// nothing is announced, nothing changes, and it never fails (empty when the file cannot be
+// read, or is not a regular file).
+std::optional<std::uint64_t> AppendPositionOf(FileSystem& fs, const std::string& dos_path);
+
+// The first `limit` bytes and the size of the file `dos_path` leads to, looked at as
+// AppendPositionOf looks: empty when it cannot be read; `exists` false (no bytes, size 0)
+// when there is no file.
+struct ContentLook {
+  bool exists = false;
+  std::string bytes;
+  std::uint64_t size = 0;
+};
+std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_path, size_t limit);
+
+// Writes `bytes` at the end of the existing file `dos_path`, without the append rule, a
+// lock or a sync: for a run's own notes on the files it works on, which may be lost in a
+// power cut but not in a kill.
+void AppendUnsynced(FileSystem& fs, const std::string& dos_path, std::string_view bytes);
+
+// Removes the file `dos_path` leads to, if there is one, and syncs its directory, so that
+// it stays gone after a power cut. `quietly`: as a clean-up, never failing.
+void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly = false);
+
+// Removes the file at `host_path`, if there is one (a left-over temporary file).
+// `quietly`: as a clean-up, never failing.
+void RemoveHostFile(FileSystem& fs, const std::string& host_path, bool quietly = false);
+
+// Renames the file at `host_from` to `host_to` (both in one directory) and syncs the
+// directory: to put in place a complete temporary file whose rename was cut off.
+void MoveIntoPlace(FileSystem& fs, const std::string& host_from, const std::string& host_to);
+
 // A file open for appending by the append rule: created empty when missing; writing
 // starts at its end, or at the first Ctrl-Z among its last 128 bytes, where the file
 // is cut first. An exclusive lock on the file is held from before the write position
@@ -220,6 +270,10 @@ class AppendFile {
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // file whose permission bits grant no write.
   AppendFile(FileSystem& fs, const std::string& dos_path);
+  // An append that starts at `position` instead of where the append rule would start: the
+  // file is cut there first (for an append cut short, written again from its start). A file
+  // shorter than that is written at its end.
+  AppendFile(FileSystem& fs, const std::string& dos_path, std::uint64_t position);
   ~AppendFile();
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
@@ -230,6 +284,8 @@ class AppendFile {
   void Close();
 
  private:
+  AppendFile(FileSystem& fs, const std::string& dos_path, std::optional<std::uint64_t> position);
+
   FileSystem& fs_;
   std::unique_ptr<ObservedFile> file_;
   std::unique_ptr<BufferedWriter> writer_;

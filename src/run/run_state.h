@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/caller_record.h"
 #include "inputs/bulletin_config.h"
@@ -41,6 +43,22 @@ struct RunState {
   // in force until the next one is installed.
   const ErrorHandler* handler = &kConfigHandler;
   std::unique_ptr<LockFile> history_lock;
+  // The caller's history record, made (its time read from the clock) just before the
+  // run's record is written.
+  CallerRecord newest;
+  // The run's record (Quorvane.jnl) is on disk and the run's to remove at its end.
+  bool own_record = false;
+  // A record of a cut-off run is being finished: removed, like the run's own, when the run
+  // ends through a handler.
+  bool finishing_record = false;
+  // The temporary files that the cut-off run being finished may have left, each with its
+  // target (host paths): removed, too, when the run ends through a handler, unless its
+  // target is missing (then it may be all there is of the target).
+  std::vector<std::pair<std::string, std::string>> cut_off_temporaries;
+  // The caller whose cut-off run this run finished first (the history's name, trimmed).
+  std::string finished_earlier;
+  // Why a cut-off run's record could not be read, when it was set aside.
+  std::string set_aside_why;
 
   void Install(HandlerId id) { handler = &HandlerOf(id); }
   FileSystem& files() { return platform.files; }

@@ -10,6 +10,7 @@
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/run_plan.h"
+#include "run/check_cut_off.h"
 #include "run/check_file_form.h"
 #include "run/check_gather.h"
 #include "run/check_paths.h"
@@ -363,6 +364,13 @@ int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, Te
   const RunNowFindings run = PrintRunNow(run_now, out);
   findings.Add(run.problems);
   warnings.insert(warnings.end(), run.warnings.begin(), run.warnings.end());
+  const std::vector<std::string> cut_off = CutOffRunLines(files);
+  if (!cut_off.empty()) {
+    out << "\nA run cut off\n";
+    for (const std::string& line : cut_off) out << "  " << line << "\n";
+    warnings.push_back("a record of a run cut off (a kill, a crash, a power cut) is here: see " +
+                       std::string("\"A run cut off\" above"));
+  }
   PrintFindings(findings.problems(), warnings, run.notes, out);
   return findings.empty() ? 0 : 1;
 }

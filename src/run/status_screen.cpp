@@ -119,6 +119,16 @@ void StatusScreen::ShowLastTenNewUsersDone(std::string_view bbs_name) {
   Line(22, "Done making Last Ten New Users Screen for " + std::string(bbs_name));
 }
 
+void StatusScreen::ShowEarlierCallFinished(std::string_view name) {
+  console_.SetColour(kLightCyan);
+  Line(24, "Finished the call of " + std::string(name) + " that was cut off before its end");
+}
+
+void StatusScreen::ShowRecordSetAside(std::string_view set_aside_as) {
+  console_.SetColour(kLightCyan);
+  Line(24, "A cut-off run's record could not be read: set aside as " + std::string(set_aside_as));
+}
+
 void StatusScreen::ShowFailure(std::string_view message) {
   console_.SetColour(kBlinkingRed);
   Line(20, message);

@@ -36,6 +36,12 @@ class StatusScreen {
   // Row 22 once the last-ten-new-users screens are written.
   void ShowLastTenNewUsersDone(std::string_view bbs_name);
 
+  // Row 24, below the frame, light cyan: a run cut off earlier was finished first, for the
+  // caller `name` (as the caller history holds it); or its record could not be read and
+  // was set aside under `set_aside_as`.
+  void ShowEarlierCallFinished(std::string_view name);
+  void ShowRecordSetAside(std::string_view set_aside_as);
+
   // The handler's message, blinking red, on row 20.
   void ShowFailure(std::string_view message);
 
