@@ -61,10 +61,14 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
-# The line reader's threads under ThreadSanitizer: the tests that read files with them,
-# in a build directory of its own.
+# The line reader's threads under ThreadSanitizer, in a build directory of its own: every
+# unit test, each line reader starting its threads before its first block
+# (QUORVANE_TEST_READ_AHEAD, tests/support/read_ahead_setting.cpp), so that the readers of
+# every file a test reads (the configuration, the drop file, the exclude list, the
+# templates, the setup check's) run with them; with one thread, then with two. TSAN_TESTS
+# narrows the run (a gtest filter).
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= ReadAhead*:LineReader*:LineSkip*:CallersLog*
+TSAN_TESTS ?= *
 
 .PHONY: test-tsan
 
@@ -73,7 +77,11 @@ test-tsan:
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/unit_tests --gtest_filter='$(TSAN_TESTS)'
+	for threads in 1 2; do \
+	  echo "test-tsan: every line reader with $$threads thread(s) from its first block"; \
+	  TSAN_OPTIONS=halt_on_error=1 QUORVANE_TEST_READ_AHEAD=0:$$threads \
+	    $(TSAN_BUILD)/unit_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)' || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

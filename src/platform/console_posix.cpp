@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "platform/os.h"
 
 namespace quorvane::os {
@@ -47,6 +49,37 @@ void CatchEndingSignals(void (*on_signal)(int signal)) {
   sigemptyset(&action.sa_mask);
   for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+unsigned BlockEndingSignals() {
+  sigset_t block;
+  sigset_t before;
+  sigemptyset(&block);
+  for (int signal : kEndingSignals) sigaddset(&block, signal);
+  ::pthread_sigmask(SIG_BLOCK, &block, &before);
+  unsigned blocked = 0;
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i) {
+    if (sigismember(&before, kEndingSignals[i]) == 1) blocked |= 1u << i;
+  }
+  return blocked;
+}
+
+void RestoreEndingSignals(unsigned blocked_before) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i) {
+    if ((blocked_before & (1u << i)) == 0) sigaddset(&unblock, kEndingSignals[i]);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+bool EndingSignalsBlocked() {
+  sigset_t now;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+  for (int signal : kEndingSignals) {
+    if (sigismember(&now, signal) != 1) return false;
+  }
+  return true;
 }
 
 void EndBySignal(int signal) {

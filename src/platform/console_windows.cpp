@@ -278,6 +278,12 @@ void CatchEndingSignals(void (*on_signal)(int signal)) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+unsigned BlockEndingSignals() { return 0; }
+
+void RestoreEndingSignals(unsigned) {}
+
+bool EndingSignalsBlocked() { return true; }
+
 void EndBySignal(int) {
   RestoreConsole();
   ExitProcess(kEndedByConsoleEvent);
