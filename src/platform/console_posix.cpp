@@ -2,6 +2,7 @@
 // terminal test, ending signals.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -33,6 +34,16 @@ bool PrepareStandardStreams() {
   }
   ::signal(SIGPIPE, SIG_IGN);
   return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardErrorOnOutputTerminal() {
+  if (::isatty(STDOUT_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return false;
+  struct stat output = {};
+  struct stat error = {};
+  if (::fstat(STDOUT_FILENO, &output) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+  // One terminal device, opened once or twice, under one name or another.
+  return (output.st_dev == error.st_dev && output.st_ino == error.st_ino) ||
+         output.st_rdev == error.st_rdev;
 }
 
 void WriteStandardOutput(std::string_view bytes) {

@@ -182,6 +182,10 @@ bool RenameIfThere(const std::string& from, const std::string& to);
 // console's output, and keeps a closed pipe on the output from ending the run. Returns
 // whether standard output is a terminal (which then takes UTF-8 and ANSI sequences).
 bool PrepareStandardStreams();
+// Whether standard error writes to the terminal that standard output is on (POSIX: both are
+// terminals, the same one; Windows: both are the console), so that a line written there
+// lands on the screen that standard output draws.
+bool StandardErrorOnOutputTerminal();
 // Writes to standard output as far as it goes. Safe in a signal handler.
 void WriteStandardOutput(std::string_view bytes);
 

@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
       quorvane::RunQuorvane(quorvane::RunPlatform{files, console.console(), clock});
   console.Finish();
   // Row 20 holds the handler's fixed message; the sysop's record (standard error, which
-  // the after-call line sends to quorvane.log) gets what failed and why.
-  if (outcome.end == quorvane::RunOutcome::End::kFailed) {
+  // the after-call line sends to quorvane.log) gets what failed and why. Where standard
+  // error is the terminal the screen is drawn on, the line would scroll the screen up and
+  // take the error off row 20: the screen alone tells it there.
+  if (outcome.end == quorvane::RunOutcome::End::kFailed && !console.StandardErrorOnScreen()) {
     std::string line = outcome.failure_detail;
     // The detail may carry bytes of the drop file (the user number): no control byte of
     // it reaches the sysop's terminal or log.
