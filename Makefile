@@ -176,11 +176,17 @@ windows: windows-build
 
 # The example day and a set of bad-input calls, played by the native program and by
 # quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
-# The native program's clock is frozen by faketime; wine's processes get a 32-bit preload
+# The native program's clock is frozen by libfaketime, preloaded with FAKETIME (not through
+# the faketime wrapper, which fails where a killed process left its semaphore in /dev/shm
+# under the same process id); wine's processes get a 32-bit preload
 # library of the tests (tests/frozen_wall_clock.c) that stands only the wall clock still,
 # since Debian's libfaketime fakes the clocks wine's own waits are timed on, and wine then
 # waits forever. The timeout only bounds a run that hangs all the same.
 FROZEN_WALL_CLOCK = $(WINDOWS_BUILD)/frozen_wall_clock.so
+# Debian's libfaketime, for 64-bit and 32-bit processes alike ($LIB is the dynamic loader's).
+LIBFAKETIME ?= /usr/$$LIB/faketime/libfaketime.so.1
+FROZEN_AT = 2026-12-22 18:00:00
+frozen_clock = env -u FAKETIME_SHARED 'LD_PRELOAD=$(LIBFAKETIME)' 'FAKETIME=$(FROZEN_AT)'
 
 .PHONY: windows-demo-compare
 
@@ -191,7 +197,10 @@ windows-demo-compare: WINDOWS_TARGETS = quorvane
 windows-demo-compare: build windows-build
 	i686-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC \
 	  -o $(FROZEN_WALL_CLOCK) tests/frozen_wall_clock.c || { $(WINDOWS_WINE) wineserver -k; exit 1; }
-	timeout 900 faketime -f '2026-12-22 18:00:00' \
+	@if [ "$$($(frozen_clock) date '+%F %T' 2>&1)" != '$(FROZEN_AT)' ]; then \
+	  echo "windows-demo-compare: the clock cannot be set: $(LIBFAKETIME), preloaded, does not" \
+	    "set it (Debian: libfaketime)" >&2; $(WINDOWS_WINE) wineserver -k; exit 1; fi
+	timeout 900 $(frozen_clock) \
 	  examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD) $(FROZEN_WALL_CLOCK); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
 
