@@ -76,7 +76,7 @@ ReadResult ReadAll(FileSystem& fs, std::string_view file, bool streamed) {
   }
   if (!failed) Broken("a read at the end of the file did not fail with kOther");
   if (!reader.AtEnd()) Broken("the reader left its end after a failed read");
-  input.Close();
+  reader.Close();
   return result;
 }
 
@@ -115,7 +115,7 @@ void CheckSkips(FileSystem& fs, const std::vector<std::string>& expected, std::s
              "\" was passed over to the end of the file");
     }
   }
-  input.Close();
+  reader.Close();
 }
 
 // Up to `length` bytes from the start of line `index` (counted round the lines).

@@ -33,13 +33,15 @@ constexpr int kColumns = 80;
 // A terminal of 80x25 cells as xterm keeps one: the cursor moves, the colours (SGR) and
 // the clearing the console sends, text as UTF-8 with the wrap after column 80 deferred, CR,
 // and LF that scrolls the screen up at the bottom row.
+struct TerminalCell {
+  std::string glyph = " ";
+  bool blink = false;
+  int foreground = 7;  // ANSI 0-7
+};
+
 class Terminal {
  public:
-  struct Cell {
-    std::string glyph = " ";
-    bool blink = false;
-    int foreground = 7;  // ANSI 0-7
-  };
+  using Cell = TerminalCell;
 
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
@@ -90,7 +92,7 @@ class Terminal {
         column_ = std::min(number(1, 1), kColumns);
         break;
       case 'J':
-        if (number(0, 0) == 2) cells_ = {};
+        if (number(0, 0) == 2) cells_ = Blank();
         break;
       case 'm':
         if (numbers.empty()) numbers.push_back(0);
@@ -115,8 +117,8 @@ class Terminal {
       ++row_;
       return;
     }
-    for (int r = 0; r + 1 < kRows; ++r) cells_[r] = cells_[r + 1];
-    cells_[kRows - 1] = {};
+    cells_.erase(cells_.begin());
+    cells_.push_back(std::vector<Cell>(kColumns));
   }
 
   void Put(const std::string& glyph) {
@@ -128,7 +130,11 @@ class Terminal {
     ++column_;
   }
 
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  static std::vector<std::vector<Cell>> Blank() {
+    return std::vector<std::vector<Cell>>(kRows, std::vector<Cell>(kColumns));
+  }
+
+  std::vector<std::vector<Cell>> cells_ = Blank();
   int row_ = 1;
   int column_ = 1;  // kColumns + 1 while the wrap is pending
   bool blink_ = false;
@@ -230,7 +236,9 @@ TEST(LiveScreen, AFailedRunKeepsTheWholeFrameWithTheErrorBlinkingOnRow20) {
     const std::string before = TodayLine();
     const TerminalRun run = RunOnTerminal(dir.root(), errors_file);
     const std::string after = TodayLine();
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    const int status = run.status;
+    const bool exited_with_0 = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(exited_with_0) << status;
     Terminal terminal;
     terminal.Feed(run.screen_bytes);
 
