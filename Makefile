@@ -62,13 +62,16 @@ test-sanitize:
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 # The line reader's threads under ThreadSanitizer, in a build directory of its own: every
-# unit test, each line reader starting its threads before its first block
+# test, each line reader a test makes starting its threads before its first block
 # (QUORVANE_TEST_READ_AHEAD, tests/support/read_ahead_setting.cpp), so that the readers of
 # every file a test reads (the configuration, the drop file, the exclude list, the
-# templates, the setup check's) run with them; with one thread, then with two. TSAN_TESTS
-# narrows the run (a gtest filter).
+# templates, the setup check's) run with them: the unit tests with one thread, then with
+# two, the whole runs' tests (their in-process runs, and the program built with the
+# sanitizer) with two. TSAN_TESTS narrows the run (a gtest filter).
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= *
+tsan_run = TSAN_OPTIONS=halt_on_error=1 QUORVANE_TEST_READ_AHEAD=0:$(1) \
+  $(TSAN_BUILD)/$(2) --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 
 .PHONY: test-tsan
 
@@ -76,12 +79,13 @@ test-tsan:
 	@$(PACKAGES) test-tsan
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_TSAN=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests
-	for threads in 1 2; do \
-	  echo "test-tsan: every line reader with $$threads thread(s) from its first block"; \
-	  TSAN_OPTIONS=halt_on_error=1 QUORVANE_TEST_READ_AHEAD=0:$$threads \
-	    $(TSAN_BUILD)/unit_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)' || exit 1; \
-	done
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests run_tests
+	@echo "test-tsan: the unit tests, every line reader with 1 thread from its first block"
+	$(call tsan_run,1,unit_tests)
+	@echo "test-tsan: the unit tests, every line reader with 2 threads from its first block"
+	$(call tsan_run,2,unit_tests)
+	@echo "test-tsan: the whole runs' tests, every line reader with 2 threads from its first block"
+	$(call tsan_run,2,run_tests)
 
 clean:
 	rm -rf $(BUILD)
