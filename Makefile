@@ -82,10 +82,17 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
-# The line reader's threads under ThreadSanitizer: the tests that read files with them,
-# in a build directory of its own.
+# The line reader's threads under ThreadSanitizer, in a build directory of its own: every
+# test, each line reader a test makes starting its threads before its first block
+# (QUORVANE_TEST_READ_AHEAD, tests/support/read_ahead_setting.cpp), so that the readers of
+# every file a test reads (the configuration, the drop file, the exclude list, the
+# templates, the setup check's) run with them: the unit tests with one thread, then with
+# two, the whole runs' tests (their in-process runs, and the program built with the
+# sanitizer) with two. TSAN_TESTS narrows the run (a gtest filter).
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= ReadAhead*:LineReader*:LineSkip*:CallersLog*
+TSAN_TESTS ?= *
+tsan_run = TSAN_OPTIONS=halt_on_error=1 QUORVANE_TEST_READ_AHEAD=0:$(1) \
+  $(TSAN_BUILD)/$(2) --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 
 .PHONY: test-tsan
 
@@ -93,8 +100,13 @@ test-tsan:
 	@$(PACKAGES) test-tsan
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DQUORVANE_TSAN=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/unit_tests --gtest_filter='$(TSAN_TESTS)'
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target unit_tests run_tests
+	@echo "test-tsan: the unit tests, every line reader with 1 thread from its first block"
+	$(call tsan_run,1,unit_tests)
+	@echo "test-tsan: the unit tests, every line reader with 2 threads from its first block"
+	$(call tsan_run,2,unit_tests)
+	@echo "test-tsan: the whole runs' tests, every line reader with 2 threads from its first block"
+	$(call tsan_run,2,run_tests)
 
 clean:
 	rm -rf $(BUILD)
@@ -189,11 +201,17 @@ windows: windows-build
 
 # The example day and a set of bad-input calls, played by the native program and by
 # quorvane.exe under wine on one frozen clock: every file, screen and exit status the same.
-# The native program's clock is frozen by faketime; wine's processes get a 32-bit preload
+# The native program's clock is frozen by libfaketime, preloaded with FAKETIME (not through
+# the faketime wrapper, which fails where a killed process left its semaphore in /dev/shm
+# under the same process id); wine's processes get a 32-bit preload
 # library of the tests (tests/frozen_wall_clock.c) that stands only the wall clock still,
 # since Debian's libfaketime fakes the clocks wine's own waits are timed on, and wine then
 # waits forever. The timeout only bounds a run that hangs all the same.
 FROZEN_WALL_CLOCK = $(WINDOWS_BUILD)/frozen_wall_clock.so
+# Debian's libfaketime, for 64-bit and 32-bit processes alike ($LIB is the dynamic loader's).
+LIBFAKETIME ?= /usr/$$LIB/faketime/libfaketime.so.1
+FROZEN_AT = 2026-12-22 18:00:00
+frozen_clock = env -u FAKETIME_SHARED 'LD_PRELOAD=$(LIBFAKETIME)' 'FAKETIME=$(FROZEN_AT)'
 
 .PHONY: windows-demo-compare
 
@@ -204,7 +222,10 @@ windows-demo-compare: WINDOWS_TARGETS = quorvane
 windows-demo-compare: build windows-build
 	i686-linux-gnu-gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC \
 	  -o $(FROZEN_WALL_CLOCK) tests/frozen_wall_clock.c || { $(WINDOWS_WINE) wineserver -k; exit 1; }
-	timeout 900 faketime -f '2026-12-22 18:00:00' \
+	@if [ "$$($(frozen_clock) date '+%F %T' 2>&1)" != '$(FROZEN_AT)' ]; then \
+	  echo "windows-demo-compare: the clock cannot be set: $(LIBFAKETIME), preloaded, does not" \
+	    "set it (Debian: libfaketime)" >&2; $(WINDOWS_WINE) wineserver -k; exit 1; fi
+	timeout 900 $(frozen_clock) \
 	  examples/windows-compare.sh $(BUILD) $(WINDOWS_BUILD) $(FROZEN_WALL_CLOCK); \
 	  status=$$?; $(WINDOWS_WINE) wineserver -k; exit $$status
 

@@ -73,8 +73,7 @@ const LogFile& BigLog() {
 void ReadEveryLine(benchmark::State& state) {
   FileSystem fs(BigLog().dir(), [](char) { return std::string(); });
   for (auto _ : state) {
-    InputFile file(fs, "callers.log");
-    LineReader reader(file, "callers.log");
+    LineReader reader(InputFile(fs, "callers.log"), "callers.log");
     size_t lines = 0;
     while (!reader.AtEnd()) {
       reader.ReadLine([](std::string_view piece) { benchmark::DoNotOptimize(piece.data()); });
@@ -89,8 +88,7 @@ BENCHMARK(ReadEveryLine)->Unit(benchmark::kMillisecond);
 void SkipToTheCallersLines(benchmark::State& state) {
   FileSystem fs(BigLog().dir(), [](char) { return std::string(); });
   for (auto _ : state) {
-    InputFile file(fs, "callers.log");
-    LineReader reader(file, "callers.log");
+    LineReader reader(InputFile(fs, "callers.log"), "callers.log");
     size_t lines = 0;
     for (;;) {
       reader.SkipLinesNotStartingWith("KEN OYELARAN logged on at", "KENNY O logged on at");
@@ -107,8 +105,7 @@ BENCHMARK(SkipToTheCallersLines)->Unit(benchmark::kMillisecond);
 void ScanCallersLogOfManyDays(benchmark::State& state) {
   FileSystem fs(BigLog().dir(), [](char) { return std::string(); });
   for (auto _ : state) {
-    InputFile file(fs, "callers.log");
-    LineReader reader(file, "callers.log");
+    LineReader reader(InputFile(fs, "callers.log"), "callers.log");
     LogScanResult r = ScanCallersLog(reader, "KEN OYELARAN", "KENNY O", kToday);
     if (!r.FoundAny || r.DropCarrierFlag != true || r.TotalCallsToday != 300) {
       state.SkipWithError("the scan did not find the caller's last call");
@@ -138,8 +135,7 @@ void ScanExampleLog(benchmark::State& state) {
   {
     FileSystem fs(pattern, [](char) { return std::string(); });
     for (auto _ : state) {
-      InputFile file(fs, "callers.log");
-      LineReader reader(file, "callers.log");
+      LineReader reader(InputFile(fs, "callers.log"), "callers.log");
       benchmark::DoNotOptimize(ScanCallersLog(reader, "ROSA DELGADO", "ROSE", "12/22/26"));
     }
   }

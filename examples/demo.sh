@@ -2,7 +2,10 @@
 # Plays one day of calls on the example BBS: for every call the BBS's part (its log entry
 # and its drop file) is written by this script, then Quorvane runs in the BBS's directory
 # as the BBS would run it after the call, at the time of day the call ended (the time of
-# its "Logged off at" line, or of its log-on line where it has none), through faketime.
+# its "Logged off at" line, or of its log-on line where it has none), set by libfaketime
+# (Debian: libfaketime), preloaded into the run with FAKETIME naming the time. The faketime
+# wrapper is not used: it fails ("sem_open: File exists") wherever a killed process with
+# the same process id left its semaphore in /dev/shm.
 # The calls are played in the order of those times, so the log a run reads never holds a
 # later call than its own.
 #
@@ -13,9 +16,10 @@
 # missing. quorvane-preview is found the same way. BUILD_DIR may also be a Windows build
 # (build-windows, `make windows`): its quorvane.exe then runs under wine.
 #
-# With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time (faketime
-# -f), so that two plays of the day write the same bytes (`make windows-demo-compare`).
-# faketime cannot set the clock of quorvane.exe under wine: there QUORVANE_DEMO_WINE_CLOCK
+# With QUORVANE_DEMO_FROZEN=1 each run's clock stands still at its call's time, so that two
+# plays of the day write the same bytes (`make windows-demo-compare`). QUORVANE_LIBFAKETIME
+# names the library where it is not in one of the usual places.
+# libfaketime cannot set the clock of quorvane.exe under wine: there QUORVANE_DEMO_WINE_CLOCK
 # names the library that does (tests/frozen_wall_clock.c built for i386), and each run's
 # wall clock stands still at its call's time.
 #
@@ -89,15 +93,43 @@ call_time() {
   printf '%s\n' "$time"
 }
 
-# faketime sets the clock a run reads; the monotonic clock, which times the wait for
-# another node, stays real.
-if command -v faketime >/dev/null 2>&1 &&
-  [[ $(FAKETIME_DONT_FAKE_MONOTONIC=1 faketime '2001-02-03 04:05:00' date +%Y 2>/dev/null) == 2001 ]]; then
-  have_faketime=1
-else
-  have_faketime=0
-  echo "demo: faketime is not installed (Debian: faketime; make demo installs it)," \
-    "so every call gets the time it runs at"
+# libfaketime sets the clock a run reads: FAKETIME "@DATE TIME" starts the clock there and
+# lets it tick, "DATE TIME" stands it still there. The monotonic clock, which times the wait
+# for another node, stays real. A FAKETIME_SHARED or LD_PRELOAD of the environment (this
+# script run under a faketime of its own) is not passed on.
+with_clock() {  # LIBRARY FAKETIME COMMAND...
+  local library=$1 at=$2
+  shift 2
+  env -u FAKETIME_SHARED "LD_PRELOAD=$library" "FAKETIME=$at" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+}
+
+# Whether LIBRARY sets the clock of a process here: its date is the one asked for.
+clock_is_set() {  # LIBRARY
+  [[ $(with_clock "$1" '@2001-02-03 04:05:00' date +%Y 2>/dev/null) == 2001 ]]
+}
+
+# The library where Debian installs it, for 64-bit and 32-bit processes alike (the dynamic
+# loader puts the process's library folder for $LIB), else one of the usual places.
+clock_library=""
+clock_note=""
+# shellcheck disable=SC2016
+for candidate in ${QUORVANE_LIBFAKETIME:+"$QUORVANE_LIBFAKETIME"} \
+  '/usr/$LIB/faketime/libfaketime.so.1' /usr/lib/*/faketime/libfaketime.so.1 \
+  /usr/lib/faketime/libfaketime.so.1 /usr/local/lib/faketime/libfaketime.so.1; do
+  [[ $candidate == *'$LIB'* || -f $candidate ]] || continue
+  if clock_is_set "$candidate"; then
+    clock_library=$candidate
+    break
+  fi
+  # (The library's folder put by the loader is named as the file found there, below.)
+  [[ $candidate == *'$LIB'* ]] ||
+    clock_note="demo: the clock cannot be set here: $candidate, preloaded, does not set it"
+done
+if [[ -z $clock_library ]]; then
+  if [[ -z $clock_note ]]; then
+    clock_note="demo: libfaketime is not installed (Debian: libfaketime; make demo installs it)"
+  fi
+  echo "$clock_note, so every call gets the time it runs at"
 fi
 
 # ---- listing of every file: checksum, size, path (relative to the BBS directory) -------
@@ -128,27 +160,31 @@ fi
 : >"$runs_log"
 
 echo "Example BBS: $bbs"
-if ((have_faketime)); then
+if [[ -n $clock_library ]]; then
   echo "Playing $count calls of $today, each at the time it ended (the status screens of calls"
 else
   echo "Playing $count calls of $today, ended at these times (the status screens of calls"
 fi
 echo "1 to $((count - 1)) are in $runs_log):"
 
+# The FAKETIME of a run at `time` of today.
+clock_at() {
+  if [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]]; then
+    printf '%s\n' "$day $1:00"
+  else
+    printf '%s\n' "@$day $1:00"
+  fi
+}
+
 # Runs Quorvane in the BBS's directory at `time` of today.
 run_at() {
   local time=$1
-  local freeze=()
-  [[ ${QUORVANE_DEMO_FROZEN:-} == 1 ]] && freeze=(-f)
   if [[ -n ${QUORVANE_DEMO_WINE_CLOCK:-} && ${#launcher[@]} -gt 0 && -n $time ]]; then
     (cd "$bbs" &&
       env -u FAKETIME -u FAKETIME_SHARED "LD_PRELOAD=$QUORVANE_DEMO_WINE_CLOCK" \
         "QUORVANE_FROZEN_WALL_CLOCK=$(date -d "$day $time:00" +%s)" "${launcher[@]}" "$program")
-  elif ((have_faketime)) && [[ -n $time ]]; then
-    # A faketime of its own, also where this script runs under one (windows-compare.sh).
-    (cd "$bbs" &&
-      env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        faketime "${freeze[@]}" "$day $time:00" "${launcher[@]}" "$program")
+  elif [[ -n $clock_library && -n $time ]]; then
+    (cd "$bbs" && with_clock "$clock_library" "$(clock_at "$time")" "${launcher[@]}" "$program")
   else
     (cd "$bbs" && "${launcher[@]}" "$program")
   fi
@@ -175,7 +211,14 @@ for call in "${call_dirs[@]}"; do
     printf '\n'
   fi
   if ((status != 0)); then
-    echo "demo: quorvane ended with status $status on call $n ($name); it always exits 0" >&2
+    # A run whose clock could not be set is not the program's failure: said as what it is.
+    if [[ -n $clock_library && -n $time ]] &&
+      [[ $(with_clock "$clock_library" "$(clock_at "$time")" date '+%F %H:%M' 2>&1) != "$day $time" ]]; then
+      echo "demo: the clock of call $n ($name) could not be set to $day $time with" \
+        "$clock_library (status $status)" >&2
+    else
+      echo "demo: quorvane ended with status $status on call $n ($name); it always exits 0" >&2
+    fi
     exit 1
   fi
 done

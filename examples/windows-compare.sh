@@ -3,14 +3,14 @@
 # bad input, each played once by each program on a copy of its own. Every file they leave,
 # what they print and their exit status must be the same, byte for byte.
 #
-#   faketime -f '2026-12-22 18:00:00' \
+#   env LD_PRELOAD=/usr/\$LIB/faketime/libfaketime.so.1 FAKETIME='2026-12-22 18:00:00' \
 #     examples/windows-compare.sh NATIVE_BUILD WINDOWS_BUILD FROZEN_WALL_CLOCK_LIBRARY
 #
 # (`make windows-demo-compare` builds the library and runs it so.) Both programs take their
-# texts from the clock, so the clock must stand still for both, at the same time: faketime
-# -f freezes it for this script and the native program; wine's 32-bit processes get the
-# library instead (tests/frozen_wall_clock.c, built for i386), which stands only the wall
-# clock still, at the time faketime shows. Debian's libfaketime would also freeze the
+# texts from the clock, so the clock must stand still for both, at the same time: libfaketime,
+# preloaded with an absolute FAKETIME, freezes it for this script and the native program;
+# wine's 32-bit processes get the library instead (tests/frozen_wall_clock.c, built for
+# i386), which stands only the wall clock still, at the time libfaketime shows. Debian's libfaketime would also freeze the
 # clocks wine's own waits are timed on, and wine would then wait forever.
 set -euo pipefail
 
@@ -29,7 +29,7 @@ mkdir -p "$work"
 }
 clock_library=$(cd "$(dirname "$clock_library")" && pwd)/$(basename "$clock_library")
 if [[ ${LD_PRELOAD:-} != *faketime* ]]; then
-  echo "windows-compare: the clock is not frozen: run this under faketime -f (see above)" >&2
+  echo "windows-compare: the clock is not frozen: run this with libfaketime preloaded (see above)" >&2
   exit 1
 fi
 

@@ -102,8 +102,7 @@ std::string MakeSafe(const std::string& file, const std::vector<PathLine>& rules
 void CheckSafe(FileSystem& fs, const BbsDir& dir, const std::string& name,
                const std::vector<PathLine>& rules) {
   if (!dir.Exists(name)) return;
-  InputFile file(fs, name);
-  LineReader reader(file, name);
+  LineReader reader(InputFile(fs, name), name);
   for (int line = 1; !reader.AtEnd(); ++line) {
     const std::string value = reader.ReadLine();
     for (const PathLine& rule : rules) {
@@ -114,7 +113,7 @@ void CheckSafe(FileSystem& fs, const BbsDir& dir, const std::string& name,
     }
     if (line > rules.back().line) break;
   }
-  file.Close();
+  reader.Close();
 }
 
 std::vector<std::string> SplitParts(std::string_view input) {

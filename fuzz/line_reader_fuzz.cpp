@@ -47,8 +47,7 @@ struct ReadResult {
 // Reads every line with ReadLine() (whole) or ReadLine(sink) (streamed); checks that the
 // reader ends, that a read at its end fails, and that AtEnd does not move the reader.
 ReadResult ReadAll(FileSystem& fs, std::string_view file, bool streamed) {
-  InputFile input(fs, kFileName);
-  LineReader reader(input, kFileName);
+  LineReader reader(InputFile(fs, kFileName), kFileName);
   ReadResult result;
   // Every line takes at least one byte of the file, so a reader that goes on longer hangs.
   const size_t most_lines = file.size() + 1;
@@ -77,7 +76,7 @@ ReadResult ReadAll(FileSystem& fs, std::string_view file, bool streamed) {
   }
   if (!failed) Broken("a read at the end of the file did not fail with kOther");
   if (!reader.AtEnd()) Broken("the reader left its end after a failed read");
-  input.Close();
+  reader.Close();
   return result;
 }
 
@@ -94,8 +93,7 @@ void CheckSkips(FileSystem& fs, const std::vector<std::string>& expected, std::s
   auto may_stop_at = [&](size_t i) {
     return BeginsWith(expected[i], first) || BeginsWith(expected[i], second);
   };
-  InputFile input(fs, kFileName);
-  LineReader reader(input, kFileName);
+  LineReader reader(InputFile(fs, kFileName), kFileName);
   size_t next = 0;  // the index in `expected` of the next line not yet passed
   for (;;) {
     reader.SkipLinesNotStartingWith(first, second);
@@ -117,7 +115,7 @@ void CheckSkips(FileSystem& fs, const std::vector<std::string>& expected, std::s
              "\" was passed over to the end of the file");
     }
   }
-  input.Close();
+  reader.Close();
 }
 
 // Up to `length` bytes from the start of line `index` (counted round the lines).

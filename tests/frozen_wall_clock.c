@@ -1,7 +1,7 @@
 /* A preload library for tests: it stands the wall clock still and leaves every other clock
  * alone. Built for 32-bit Linux (i686-linux-gnu-gcc), it is loaded into wine's 32-bit
  * processes, so that quorvane.exe under wine reads the same frozen time as the native
- * program does under faketime (examples/windows-compare.sh).
+ * program does under libfaketime (examples/windows-compare.sh).
  *
  *   QUORVANE_FROZEN_WALL_CLOCK=SECONDS LD_PRELOAD=frozen_wall_clock.so wine quorvane.exe
  *

@@ -116,6 +116,28 @@ void LineReader::StartReadAhead() {
   turn_ = 0;
 }
 
+void LineReader::StopReadAhead() {
+  for (std::unique_ptr<ReadAhead>& ahead : ahead_) ahead.reset();
+  threads_ = 0;
+  turn_ = 0;
+  owner_ = nullptr;
+  hits_ = nullptr;
+  first_stop_ = 0;
+}
+
+void LineReader::Close() {
+  StopReadAhead();
+  // The bytes of a thread's block went with it: what is left to read is read from the
+  // file, which fails once it is closed.
+  buffer_ = own_;
+  pos_ = 0;
+  len_ = 0;
+  eof_ = false;
+  pending_lf_ = false;
+  positioned_ = false;
+  file_.Close();
+}
+
 void LineReader::NextBlock(bool whole) {
   const size_t unread = len_ - pos_;
   if (!ahead_tried_ && blocks_ >= ahead_after_) StartReadAhead();

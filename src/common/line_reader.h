@@ -29,20 +29,33 @@ namespace quorvane {
 // when the reader takes its block, in the file's order, and a read that fails (or that the
 // observer fails) fails the reader there. Where no thread can be started, or the machine
 // has one processor, the reader reads every block by itself.
+//
+// The reader owns the file it reads, so that nothing closes the file under its threads: a
+// thread may still be reading a block that the reader will never take (past the end, or
+// past the last line the caller wants). Close, and the destructor, stop and join the
+// threads before the file is closed.
 class LineReader {
  public:
   static constexpr size_t kBlockSize = ReadAhead::kBlockSize;
   static constexpr size_t kReadAheadAfter = 16;  // 4 MiB
   static constexpr size_t kMaxThreads = 2;
 
-  // `what` names the file in failure texts.
-  LineReader(InputFile& file, std::string what)
-      : file_(file),
+  // Reads `file` from where it stands; `what` names it in failure texts.
+  LineReader(InputFile file, std::string what)
+      : file_(std::move(file)),
         what_(std::move(what)),
         storage_(new char[kCarrySize + kBlockSize + kBlockAlignment]),
         own_(AlignedBuffer(storage_.get())),
         buffer_(own_),
         ahead_after_(ReadAheadAfter()) {}
+  // Stops the threads, then closes the file quietly.
+  ~LineReader() { StopReadAhead(); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Stops the threads, then closes the file, failing as the close fails; reading is then a
+  // failure.
+  void Close();
 
   // True when no byte is left or the next byte is a Ctrl-Z.
   bool AtEnd() {
@@ -131,6 +144,8 @@ class LineReader {
   // block is full or the file ends, else as much as one read gives.
   void NextBlock(bool whole);
   void StartReadAhead();
+  // Stops and joins the threads; the reader reads on by itself from its own buffer.
+  void StopReadAhead();
   static size_t ReadAheadAfter();
 
   // FindCrOrStop(buffer_, pos_, len_), from the search of the thread that read the block
@@ -153,7 +168,8 @@ class LineReader {
     if (buffer_[pos_] == '\n') ++pos_;
   }
 
-  InputFile& file_;
+  // Declared first, so that it is closed after the threads that read it have ended.
+  InputFile file_;
   std::string what_;
   std::unique_ptr<char[]> storage_;
   char* own_;     // this reader's buffer: kCarrySize bytes, then the block

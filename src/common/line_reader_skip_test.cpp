@@ -29,8 +29,7 @@ class LineSkipTest : public FileTest {
 
   // The lines read when every read follows a skip, as the log search reads them.
   std::vector<std::string> LinesAfterSkips(std::string_view first, std::string_view second) {
-    InputFile file(fs_, "case.txt");
-    LineReader reader(file, "case.txt");
+    LineReader reader(InputFile(fs_, "case.txt"), "case.txt");
     std::vector<std::string> lines;
     for (;;) {
       reader.SkipLinesNotStartingWith(first, second);

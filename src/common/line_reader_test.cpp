@@ -142,8 +142,7 @@ void ForEachCaseOnEveryPath(FileTest& test, Check check) {
       for (const LineCase& c : LineCases()) {
         SCOPED_TRACE(c.name);
         test.WriteFile("case.txt", c.bytes);
-        InputFile file(test.fs(), "case.txt");
-        LineReader reader(file, "case.txt");
+        LineReader reader(InputFile(test.fs(), "case.txt"), "case.txt");
         check(c, reader);
       }
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/byte_search.h"
+#include "platform/ending_signals.h"
 
 namespace quorvane {
 namespace {
@@ -53,6 +54,8 @@ ReadAhead::ReadAhead(ReadAt read, std::uint64_t offset, std::uint64_t stride,
   char* front = storage_.get() + (kAlignment - base % kAlignment) % kAlignment;
   for (std::uint32_t i = 0; i < kSlots; ++i)
     slots_[i].front = front + i * (kFrontSize + kBlockSize);
+  // The thread never takes an ending signal: the run's own thread does.
+  EndingSignalsBlocked blocked;
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -59,8 +59,8 @@ class ReadAhead {
   // Starts the thread on the blocks at `offset`, offset + stride * kBlockSize, and so on,
   // each read whole with `read` and, when `first` and `second` are given (not empty),
   // searched for them. The blocks after the first one shorter than kBlockSize are not
-  // read, nor those after a read that fails. Throws std::system_error when no thread can
-  // be started.
+  // read, nor those after a read that fails. The thread has the ending signals blocked
+  // (ending_signals.h). Throws std::system_error when no thread can be started.
   ReadAhead(ReadAt read, std::uint64_t offset, std::uint64_t stride, std::string_view first,
             std::string_view second);
   // Stops the thread, waiting for a read that is under way.

@@ -18,6 +18,7 @@
 #include "common/byte_search.h"
 #include "common/line_reader.h"
 #include "common/line_reader_modes.h"
+#include "platform/ending_signals.h"
 #include "platform/failure.h"
 #include "platform/file_observer.h"
 #include "platform/files.h"
@@ -141,6 +142,24 @@ TEST(ReadAheadTest, StopsWhenItsBlocksAreNotTaken) {
   EXPECT_EQ(block.first_stop, 23u);
 }  // destroyed while the thread waits for a slot
 
+// An ending signal is handled on the run's own thread, never on a reading thread; the
+// thread that starts one keeps the signals it had.
+TEST(ReadAheadTest, ItsThreadTakesNoEndingSignal) {
+  const bool blocked_here = EndingSignalsBlockedHere();
+  bool blocked_there = false;
+  {
+    ReadAhead ahead(
+        [&blocked_there](std::uint64_t, char*, size_t) -> size_t {
+          blocked_there = EndingSignalsBlockedHere();
+          return 0;
+        },
+        0, 2, "", "");
+    EXPECT_EQ(ahead.Take().size, 0u);
+  }
+  EXPECT_TRUE(blocked_there);
+  EXPECT_EQ(EndingSignalsBlockedHere(), blocked_here);
+}
+
 // ---- The line reader with its threads.
 
 // Tells of the reads of the file: how many lines the reader had given when each was
@@ -200,8 +219,7 @@ class LineReaderAheadTest : public ::testing::Test {
     FileSystem fs(
         dir_.root(), [](char) { return std::string(); }, &watch);
     try {
-      InputFile file(fs, "log.txt");
-      LineReader reader(file, "log.txt");
+      LineReader reader(InputFile(fs, "log.txt"), "log.txt");
       for (;;) {
         reader.SkipLinesNotStartingWith("KEN logged on at", "KENNY O logged on at");
         if (reader.AtEnd()) break;
@@ -222,8 +240,7 @@ class LineReaderAheadTest : public ::testing::Test {
     dir_.Write("other.txt", bytes);
     line_reader_modes::ScopedReadAheadAfter reading(kAlone);
     FileSystem fs(dir_.root(), [](char) { return std::string(); });
-    InputFile file(fs, "other.txt");
-    LineReader reader(file, "other.txt");
+    LineReader reader(InputFile(fs, "other.txt"), "other.txt");
     std::vector<std::string> lines;
     for (;;) {
       reader.SkipLinesNotStartingWith("KEN logged on at", "KENNY O logged on at");
@@ -328,6 +345,40 @@ TEST_F(LineReaderAheadTest, AFileCutBelowTheReaderEndsAtABlockItRead) {
       size_t k = 2;
       while (k < 8 && r.lines != prefixes[k]) ++k;
       EXPECT_LT(k, 8u) << "the lines are no block prefix of the file before the cut";
+    }
+  }
+}
+
+// Read to its end, or part of the way, then closed, as the readers of the configuration,
+// the drop file, the exclude list and the templates close their files: a file of whole
+// blocks leaves a thread reading past the end, which the reader never takes. The close
+// waits for the threads; reading is a failure after it.
+TEST_F(LineReaderAheadTest, ClosesItsFileOnlyAfterItsThreadsHaveEnded) {
+  for (const size_t size : {18 * kBlock, 18 * kBlock + 1, 18 * kBlock - 1, 4 * kBlock}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = Lines(size, "KEN logged on at 12/22/26 ");
+    dir_.Write("log.txt", bytes);
+    // CR LF lines; the last one may be cut short.
+    const size_t line_ends = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    const size_t all = line_ends + (bytes.back() == '\r' || bytes.back() == '\n' ? 0 : 1);
+    for (const Way& way : Ways()) {
+      SCOPED_TRACE(Describe(way));
+      for (const size_t wanted : {all, size_t{3}}) {
+        SCOPED_TRACE(::testing::Message() << "reads " << wanted << " lines at most");
+        line_reader_modes::ScopedReadAheadAfter reading(way.after, way.threads);
+        FileSystem fs(dir_.root(), [](char) { return std::string(); });
+        LineReader reader(InputFile(fs, "log.txt"), "log.txt");
+        size_t lines = 0;
+        while (lines < wanted && !reader.AtEnd()) {
+          reader.ReadLine();
+          ++lines;
+        }
+        const bool at_end = reader.AtEnd();
+        reader.Close();
+        EXPECT_EQ(lines, wanted);
+        EXPECT_EQ(at_end, wanted == all);
+        EXPECT_THROW(reader.AtEnd(), RunFailure);
+      }
     }
   }
 }

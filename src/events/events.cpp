@@ -1,5 +1,7 @@
 #include "events/events.h"
 
+#include <utility>
+
 #include "common/line_reader.h"
 #include "platform/files.h"
 
@@ -19,25 +21,25 @@ void AppendTemplate(FileSystem& fs, const std::string& template_path, std::strin
   CheckPersonalFileName(user_number);
   AppendFile target(fs, target_path);
   templ.StopAtCurrentEnd();
-  LineReader reader(templ, template_path);
+  LineReader reader(std::move(templ), template_path);
   while (!reader.AtEnd()) {
     reader.ReadLine([&target](std::string_view piece) { target.Write(piece); });
     target.Write("\r\n");
   }
-  templ.Close();
+  reader.Close();
   target.Close();
 }
 
 std::string TemplateCopy(FileSystem& fs, const std::string& template_path) {
   InputFile templ(fs, template_path);
   templ.StopAtCurrentEnd();
-  LineReader reader(templ, template_path);
+  LineReader reader(std::move(templ), template_path);
   std::string copy;
   while (!reader.AtEnd()) {
     reader.ReadLine([&copy](std::string_view piece) { copy.append(piece); });
     copy.append("\r\n");
   }
-  templ.Close();
+  reader.Close();
   return copy;
 }
 

@@ -114,11 +114,10 @@ std::string LineLabel(const ConfigLine& line) {
 
 BulletinConfig ReadBulletinConfig(FileSystem& fs) {
   const std::string name(kConfigFileName);
-  InputFile file(fs, name);
-  LineReader reader(file, name);
+  LineReader reader(InputFile(fs, name), name);
   BulletinConfig config;
   for (const ConfigLine& line : kLines) config.*line.field = reader.ReadLine();
-  file.Close();
+  reader.Close();
   return config;
 }
 

@@ -176,8 +176,7 @@ LogScanResult ScanCallersLog(LineReader& log, std::string_view user_name, std::s
 LogScanResult ScanCallersLogFile(FileSystem& fs, std::string_view log_dir,
                                  std::string_view user_name, std::string_view alias,
                                  std::string_view log_date) {
-  InputFile file(fs, CallersLogPath(log_dir));
-  LineReader reader(file, std::string(kCallersLogFileName));
+  LineReader reader(InputFile(fs, CallersLogPath(log_dir)), std::string(kCallersLogFileName));
   return ScanCallersLog(reader, user_name, alias, log_date);
 }
 

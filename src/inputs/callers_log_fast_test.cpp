@@ -213,8 +213,7 @@ class CallersLogFastTest : public FileTest {
   std::vector<std::string> Lines() { return AllLines("callers.log"); }
 
   Result Scan(const std::string& user, const std::string& alias) {
-    InputFile file(fs_, "callers.log");
-    LineReader reader(file, "callers.log");
+    LineReader reader(InputFile(fs_, "callers.log"), "callers.log");
     Result r;
     try {
       r.scan = ScanCallersLog(reader, user, alias, TestLogDate());

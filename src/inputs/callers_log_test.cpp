@@ -97,8 +97,7 @@ class CallersLogTest : public FileTest {
   void Check(const ScanCase& c) {
     SCOPED_TRACE(c.name);
     WriteFile("callers.log", c.log);
-    InputFile file(fs_, "callers.log");
-    LineReader reader(file, "callers.log");
+    LineReader reader(InputFile(fs_, "callers.log"), "callers.log");
     if (c.want.fails) {
       try {
         ScanCallersLog(reader, c.user, c.alias, TestLogDate());

@@ -9,8 +9,7 @@ namespace quorvane {
 
 CallerInfo ReadDropFile(FileSystem& fs) {
   const std::string name(kDropFileName);
-  InputFile file(fs, name);
-  LineReader reader(file, name);
+  LineReader reader(InputFile(fs, name), name);
   CallerInfo c;
   c.UserNumber = reader.ReadLine();                  // 1
   c.UserName = reader.ReadLine();                    // 2
@@ -25,7 +24,7 @@ CallerInfo ReadDropFile(FileSystem& fs) {
   c.BaudRate = reader.ReadLine();     // 13
   for (int line = 14; line <= 18; ++line) reader.ReadLine();
   c.Alias = reader.ReadLine();  // 19
-  file.Close();
+  reader.Close();
   if (c.BaudRate == "0") c.BaudRate = "Local";
   return c;
 }

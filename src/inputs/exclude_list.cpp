@@ -10,8 +10,7 @@ namespace quorvane {
 std::optional<std::string> FindInExcludeList(FileSystem& fs, std::string_view user_name,
                                              std::string_view alias) {
   const std::string name(kExcludeListFileName);
-  InputFile file(fs, name);
-  LineReader reader(file, name);
+  LineReader reader(InputFile(fs, name), name);
   const std::string upper_name = UpperCase(user_name);
   const std::string upper_alias = UpperCase(alias);
   while (!reader.AtEnd()) {
@@ -19,7 +18,7 @@ std::optional<std::string> FindInExcludeList(FileSystem& fs, std::string_view us
     const std::string upper = UpperCase(line);
     if (upper == upper_name || upper == upper_alias) return line;
   }
-  file.Close();
+  reader.Close();
   return std::nullopt;
 }
 

@@ -206,6 +206,7 @@ void LastWords() {
 
 ProcessConsole::ProcessConsole()
     : terminal_(os::PrepareStandardStreams()),
+      error_on_screen_(terminal_ && os::StandardErrorOnOutputTerminal()),
       console_(terminal_ ? std::function<void(std::string_view)>(os::WriteStandardOutput)
                          : std::function<void(std::string_view)>()) {
   process_console.store(this);

@@ -90,9 +90,13 @@ class ProcessConsole {
   Console& console() { return console_; }
   // Called at every end of the run; only the first call does anything.
   void Finish();
+  // Whether standard error writes to the terminal the console is mirrored on: a line
+  // written there would scroll the 80x25 screen.
+  bool StandardErrorOnScreen() const { return error_on_screen_; }
 
  private:
   bool terminal_;
+  bool error_on_screen_;
   Console console_;
   std::atomic<bool> finished_{false};
 };

@@ -254,6 +254,17 @@ bool PrepareStandardStreams() {
   return to_screen;
 }
 
+// Standard error is the screen too when DOS says it is the console's output device (as it
+// is unless the BBS's after-call line sends it elsewhere).
+bool StandardErrorOnOutputTerminal() {
+  if (!to_screen) return false;
+  QvRegisters r{};
+  r.eax = 0x4400;
+  r.ebx = 2;
+  qv_real_interrupt(0x21, &r);
+  return (r.flags & kQvCarry) == 0 && (r.edx & 0x80) != 0 && (r.edx & 0x02) != 0;
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
   if (!to_screen) return ToFile(bytes);
   ToScreen(bytes);
@@ -274,6 +285,13 @@ bool WriteStandardError(std::string_view text) {
 }
 
 void CatchEndingSignals(void (*)(int)) {}
+
+// One thread, and no signal reaches it.
+unsigned BlockEndingSignals() { return 0; }
+
+void RestoreEndingSignals(unsigned) {}
+
+bool EndingSignalsBlocked() { return true; }
 
 void EndBySignal(int signal) {
   QvRegisters r{};

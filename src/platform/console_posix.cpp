@@ -2,7 +2,10 @@
 // terminal test, ending signals.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "platform/os.h"
 
@@ -33,6 +36,16 @@ bool PrepareStandardStreams() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+bool StandardErrorOnOutputTerminal() {
+  if (::isatty(STDOUT_FILENO) != 1 || ::isatty(STDERR_FILENO) != 1) return false;
+  struct stat output = {};
+  struct stat error = {};
+  if (::fstat(STDOUT_FILENO, &output) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+  // One terminal device, opened once or twice, under one name or another.
+  return (output.st_dev == error.st_dev && output.st_ino == error.st_ino) ||
+         output.st_rdev == error.st_rdev;
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
   return WriteQuietly(FileHandle{STDOUT_FILENO}, bytes);
 }
@@ -51,6 +64,37 @@ void CatchEndingSignals(void (*on_signal)(int signal)) {
   sigemptyset(&action.sa_mask);
   for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+unsigned BlockEndingSignals() {
+  sigset_t block;
+  sigset_t before;
+  sigemptyset(&block);
+  for (int signal : kEndingSignals) sigaddset(&block, signal);
+  ::pthread_sigmask(SIG_BLOCK, &block, &before);
+  unsigned blocked = 0;
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i) {
+    if (sigismember(&before, kEndingSignals[i]) == 1) blocked |= 1u << i;
+  }
+  return blocked;
+}
+
+void RestoreEndingSignals(unsigned blocked_before) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (unsigned i = 0; i < std::size(kEndingSignals); ++i) {
+    if ((blocked_before & (1u << i)) == 0) sigaddset(&unblock, kEndingSignals[i]);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+bool EndingSignalsBlocked() {
+  sigset_t now;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+  for (int signal : kEndingSignals) {
+    if (sigismember(&now, signal) != 1) return false;
+  }
+  return true;
 }
 
 void EndBySignal(int signal) {

@@ -249,6 +249,14 @@ bool PrepareStandardStreams() {
   return true;
 }
 
+bool StandardErrorOnOutputTerminal() {
+  DWORD mode = 0;
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  // A process has one console: standard output and standard error on a console are on it.
+  return console && error != INVALID_HANDLE_VALUE && error != nullptr &&
+         GetConsoleMode(error, &mode) != 0;
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
   if (output == INVALID_HANDLE_VALUE || output == nullptr) output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == INVALID_HANDLE_VALUE || output == nullptr) return false;
@@ -294,6 +302,12 @@ void CatchEndingSignals(void (*on_signal)(int signal)) {
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
+
+unsigned BlockEndingSignals() { return 0; }
+
+void RestoreEndingSignals(unsigned) {}
+
+bool EndingSignalsBlocked() { return true; }
 
 void EndBySignal(int) {
   RestoreConsole();

@@ -81,6 +81,12 @@ EndingSignalHold::~EndingSignalHold() {
   }
 }
 
+EndingSignalsBlocked::EndingSignalsBlocked() : blocked_before_(os::BlockEndingSignals()) {}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { os::RestoreEndingSignals(blocked_before_); }
+
+bool EndingSignalsBlockedHere() { return os::EndingSignalsBlocked(); }
+
 void RemoveOnEndingSignal(const char* path) {
   for (std::atomic<const char*>& slot : temporaries) {
     const char* empty = nullptr;

@@ -24,6 +24,24 @@ void CatchEndingSignalsAsEndRequest();
 // Whether an ending signal has asked the process to end. Safe in a signal handler.
 bool EndAsked();
 
+// While one lives, the ending signals are blocked on this thread, and a thread started
+// meanwhile keeps them blocked for as long as it runs: a thread that only helps the run
+// (the line reader's) never handles one, which then comes to the run's own thread, between
+// its steps as the holds below have it.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked();
+  ~EndingSignalsBlocked();
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  unsigned blocked_before_;
+};
+
+// Whether no ending signal can be handled on the calling thread.
+bool EndingSignalsBlockedHere();
+
 // An ending signal waits while one of these lives.
 class EndingSignalHold {
  public:

@@ -442,6 +442,7 @@ InputFile::InputFile(FileSystem& fs, HostPath path)
 
 // The observed file closes itself quietly when it is still open.
 InputFile::~InputFile() = default;
+InputFile::InputFile(InputFile&& other) noexcept = default;
 
 size_t InputFile::Read(char* buffer, size_t n) {
   if (!file_->is_open()) FailOther("read of closed file " + file_->path());

@@ -158,6 +158,9 @@ class InputFile {
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
+  // Hands the open file on (to the line reader that reads it); the file moved from may only
+  // be destroyed.
+  InputFile(InputFile&& other) noexcept;
 
   // Reads the next bytes, up to n; returns 0 only at the physical end. kOther on error.
   size_t Read(char* buffer, size_t n);

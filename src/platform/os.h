@@ -190,6 +190,10 @@ bool RenameIfThere(const std::string& from, const std::string& to);
 // console's output, and keeps a closed pipe on the output from ending the run. Returns
 // whether standard output is a terminal (which then takes UTF-8 and ANSI sequences).
 bool PrepareStandardStreams();
+// Whether standard error writes to the terminal that standard output is on (POSIX: both are
+// terminals, the same one; Windows: both are the console), so that a line written there
+// lands on the screen that standard output draws.
+bool StandardErrorOnOutputTerminal();
 // Writes to standard output as far as it goes; false when not all of `bytes` went out.
 // Safe in a signal handler.
 bool WriteStandardOutput(std::string_view bytes);
@@ -202,6 +206,14 @@ bool WriteStandardError(std::string_view bytes);
 // number, in a signal handler (Windows: on the handler's thread), which may only use calls
 // that are safe there.
 void CatchEndingSignals(void (*on_signal)(int signal));
+// Blocks the ending signals on the calling thread; a thread it starts meanwhile starts with
+// them blocked. Returns what to hand to RestoreEndingSignals: which of them were blocked
+// before. (Windows: the console's events come on a thread of their own and are never
+// handled on a thread of the process; nothing to block.)
+unsigned BlockEndingSignals();
+void RestoreEndingSignals(unsigned blocked_before);
+// Whether none of the ending signals can be handled on the calling thread (Windows: true).
+bool EndingSignalsBlocked();
 // Ends the process as `signal`'s default action does (POSIX: the default disposition
 // restored and the signal raised again, so the parent sees it). Safe in a signal handler.
 [[noreturn]] void EndBySignal(int signal);

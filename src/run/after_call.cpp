@@ -13,8 +13,13 @@ std::string RunAfterCall() {
   FileSystem files(".");
   const RunOutcome outcome = RunQuorvane(RunPlatform{files, console.console(), clock});
   console.Finish();
-  // Row 20 holds the handler's fixed message; the sysop's record gets what failed and why.
-  if (outcome.end != RunOutcome::End::kFailed) return std::string();
+  // Row 20 holds the handler's fixed message; the sysop's record (standard error, which
+  // the after-call line sends to quorvane.log) gets what failed and why. Where standard
+  // error is the terminal the screen is drawn on, the line would scroll the screen up and
+  // take the error off row 20: the screen alone tells it there.
+  if (outcome.end != RunOutcome::End::kFailed || console.StandardErrorOnScreen()) {
+    return std::string();
+  }
   std::string line = outcome.failure_detail;
   // The detail may carry bytes of the drop file (the user number): no control byte of it
   // reaches the sysop's terminal or log.

@@ -6,9 +6,9 @@
 
 namespace quorvane {
 
-// Runs once and ends the console's session. When the run failed, returns the line for
-// the sysop's record (standard error): "quorvane: " + what failed and why + "\n"; else
-// the empty text.
+// Runs once and ends the console's session. When the run failed and standard error is not
+// the terminal the screen is drawn on, returns the line for the sysop's record (standard
+// error): "quorvane: " + what failed and why + "\n"; else the empty text.
 std::string RunAfterCall();
 
 }  // namespace quorvane

@@ -49,11 +49,10 @@ namespace {
 // The lines of a short text file by the line rule; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::string& dos_path) {
   try {
-    InputFile file(files, dos_path);
-    LineReader reader(file, dos_path);
+    LineReader reader(InputFile(files, dos_path), dos_path);
     std::vector<std::string> lines;
     while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    file.Close();
+    reader.Close();
     return lines;
   } catch (const RunFailure&) {
     return std::nullopt;
@@ -84,8 +83,7 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
   std::set<std::string> days;
   std::set<std::string> names;
   try {
-    InputFile file(files, log_path);
-    LineReader reader(file, log_path);
+    LineReader reader(InputFile(files, log_path), log_path);
     std::string line;
     while (!reader.AtEnd()) {
       line.clear();
@@ -102,7 +100,7 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
         if (names.insert(name).second) seen.other_case.push_back(name);
       }
     }
-    file.Close();
+    reader.Close();
   } catch (const RunFailure&) {
   }
   return seen;

@@ -425,9 +425,9 @@ TEST_F(QuorvaneExeTest, ALongLogInDosGivesTheNativeRun) {
 
 
 // A BBS with no drop file: the handler's message on row 20 in blinking red on black (84h)
-// on DOS's screen, as on the native console, and the run still ends with errorlevel 0. The
-// sysop's record line goes to standard error, which COMMAND.COM cannot redirect: DOS writes
-// it below the frame, on row 25, and the screen moves up one row, as a terminal's does.
+// on DOS's screen, as on the native console, and the run still ends with errorlevel 0.
+// Standard error is the screen as well (COMMAND.COM cannot redirect it), so the sysop's
+// record line is not written there: the frame stays whole, the message on row 20.
 TEST_F(QuorvaneExeTest, AFailedRunShowsItsMessageBlinkingRedOnTheScreen) {
   NeedTools();
   const fs::path native = work_ / "native", c = work_ / "c";
@@ -444,15 +444,12 @@ TEST_F(QuorvaneExeTest, AFailedRunShowsItsMessageBlinkingRedOnTheScreen) {
   const std::string message =
       "ERROR.....Tribbs.sys not found please make sure it is in this directory";
   for (size_t k = 0; k < message.size(); ++k) {
-    const size_t at = (18 * 80 + 1 + k) * 2;  // row 20, moved up to row 19
+    const size_t at = (19 * 80 + 1 + k) * 2;  // row 20, column 2
     EXPECT_EQ(shown[at], message[k]) << k;
     EXPECT_EQ(static_cast<unsigned char>(shown[at + 1]), 0x84) << k;
   }
-  EXPECT_EQ(shown.substr(0, 23 * 160), expected.substr(160, 23 * 160))
-      << ScreenDifference(shown.substr(0, 23 * 160), expected.substr(160, 23 * 160));
-  std::string record;
-  for (int k = 0; k < 10; ++k) record += shown[(23 * 80 + k) * 2];
-  EXPECT_EQ(record, "quorvane: ");
+  EXPECT_EQ(shown.substr(0, 24 * 160), expected.substr(0, 24 * 160))
+      << ScreenDifference(shown.substr(0, 24 * 160), expected.substr(0, 24 * 160));
 }
 
 // In DOS a drive letter is the drive: QUORVANE_DRIVE_C in DOS's environment changes nothing,

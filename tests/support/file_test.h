@@ -22,8 +22,7 @@ class FileTest : public ::testing::Test {
  protected:
   // Every line of the file `name`, read one by one.
   std::vector<std::string> AllLines(const std::string& name) {
-    InputFile file(fs_, name);
-    LineReader reader(file, name);
+    LineReader reader(InputFile(fs_, name), name);
     std::vector<std::string> lines;
     while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
     return lines;
