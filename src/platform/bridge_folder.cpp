@@ -23,6 +23,35 @@ std::vector<std::string> BridgeFolder::List() const {
   return names;
 }
 
+std::vector<BridgeFolder::Entry> BridgeFolder::ListEntries() const {
+  std::vector<Entry> entries;
+  for (os::DirectoryEntry& entry : os::ListDirectory(path_.empty() ? "." : path_)) {
+    entries.push_back({std::move(entry.name), entry.kind == os::FileKind::kDirectory,
+                       entry.kind == os::FileKind::kRegular});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool BridgeFolder::RemoveFolder(const std::string& name) const {
+  return os::RemoveEmptyDirectoryQuietly(Join(name));
+}
+
+void BridgeFolder::WriteNew(const std::string& name, std::string_view bytes) const {
+  const std::string path = Join(name);
+  (void)os::RemoveQuietly(path.c_str());
+  os::FileHandle file = os::CreateNew(path);
+  try {
+    os::WriteAll(file, bytes, path);
+    os::Sync(file, path);
+    os::Close(file, path);
+  } catch (...) {
+    os::CloseQuietly(file);
+    throw;
+  }
+}
+
 bool BridgeFolder::Take(const std::string& from, const std::string& to) const {
   return os::RenameIfThere(Join(from), Join(to));
 }

@@ -21,6 +21,14 @@ class BridgeFolder {
   // The names of the folder's entries, in byte order.
   std::vector<std::string> List() const;
 
+  struct Entry {
+    std::string name;
+    bool folder = false;   // a folder (links followed)
+    bool regular = false;  // a regular file (links followed)
+  };
+  // The folder's entries and what each is, names in byte order.
+  std::vector<Entry> ListEntries() const;
+
   // Renames `from` to `to` in one step, so that of two takers only one gets the file;
   // false when `from` is not there (any more).
   bool Take(const std::string& from, const std::string& to) const;
@@ -40,6 +48,12 @@ class BridgeFolder {
 
   // Removes `name`; false when it was not there or could not be removed.
   bool Remove(const std::string& name) const;
+
+  // Removes the empty folder `name`; false when it was not there or could not be removed.
+  bool RemoveFolder(const std::string& name) const;
+
+  // Writes `bytes` to a new file `name` (one there is replaced), synced.
+  void WriteNew(const std::string& name, std::string_view bytes) const;
 
  private:
   std::string Join(const std::string& name) const;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,10 +133,30 @@ class FileSystem {
     if (observer_ != nullptr) observer_->Before(operation);
   }
 
+  // A file of the working directory that this file system answers itself instead of the
+  // disk, when a path names it by its bare name (in any letter case): a served run's drop
+  // file, which came with the request from the DOS side. It is read as any input file
+  // (every operation told to the observer, under the host path it would have), found,
+  // missing or failing to open as `kind` says, and is never written.
+  struct StandIn {
+    enum class Kind { kBytes, kMissing, kUnreadable };
+    std::string name;
+    Kind kind = Kind::kBytes;
+    std::string bytes;   // kBytes
+    std::string detail;  // kUnreadable: why, for the failure
+  };
+  void SetStandIn(StandIn stand_in);
+  // The bytes of the stand-in whose host path is `host_path`; nullptr for any other path.
+  const std::string* StandInBytes(const std::string& host_path) const;
+
  private:
+  const StandIn* StandInNamed(const std::string& dos_path) const;
+  std::string StandInPath() const;
+
   std::string working_dir_;
   DriveLookup drives_;
   FileOperationObserver* observer_;
+  std::optional<StandIn> stand_in_;
 };
 
 // A file open for reading.
