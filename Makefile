@@ -39,7 +39,8 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 # QVCALL.COM and quorvane --serve in Debian's dosbox with no display (tests/dos/): the
-# example day played through the bridge, QVCALL without a server, bad arguments.
+# example day with a DOSBox for each call, two DOSBoxes at once, a DOS date behind the
+# host's, a killed DOSBox's request, one node's lock held, QVCALL alone and its arguments.
 .PHONY: dos-test
 
 dos-test: NEEDS = dos-test

@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -586,7 +585,6 @@ TEST_F(DosTest, TwoDosBoxesStartedTogetherInOneFolderAreBothAnsweredWithTwoRuns)
   EXPECT_EQ(ReadFile(d / "OUTA.TXT") + ReadFile(d / "OUTB.TXT"), "");
   EXPECT_EQ(Count(log, ": call "), 2u) << log;
   // Two numbers.
-  if (std::getenv("QV_SHOW_LOG")) std::cout << log;
   const size_t a = log.find(": call "), b = log.find(": call ", a + 1);
   ASSERT_NE(b, std::string::npos);
   EXPECT_NE(log.substr(a + 7, 7), log.substr(b + 7, 7)) << log;
