@@ -10,6 +10,7 @@
 #include "common/file_names.h"
 #include "inputs/drop_file.h"
 #include "platform/bridge_folder.h"
+#include "platform/folder_watch.h"
 #include "platform/server_process.h"
 
 namespace quorvane {
@@ -82,6 +83,7 @@ struct Server::Folder {
   bool readable = true;
   bool serving = true;     // false once another server holds the folder's lock
   bool first_look = true;  // no look yet since the start, or since the folder came back
+  bool watch_again = false;  // the folder came back: a new watch of its changes
   SteadyTime last_look;
   std::set<std::string> requests_seen;  // the request names at the last look
 
@@ -173,13 +175,16 @@ void Server::ServeUntil(const std::function<bool()>& stop) {
   for (auto& each : folders_) {
     Folder* folder = each.get();
     threads.emplace_back([this, folder, &stop] {
-      const auto slice = std::min(settings_.poll, std::chrono::milliseconds(50));
+      // The folder is looked into at once when it changes, and every `poll` besides (a
+      // folder whose changes are not told, such as a network drive's, is polled so).
+      auto watch = std::make_unique<FolderWatch>(folder->files.path());
       while (!stop()) {
         Look(*folder, stop);
-        const auto until = std::chrono::steady_clock::now() + settings_.poll;
-        while (!stop() && std::chrono::steady_clock::now() < until) {
-          std::this_thread::sleep_for(slice);
+        if (folder->watch_again) {  // the folder was made anew: its watch is the old one's
+          watch = std::make_unique<FolderWatch>(folder->files.path());
+          folder->watch_again = false;
         }
+        watch->Wait(settings_.poll, stop);
       }
     });
   }
@@ -200,6 +205,7 @@ void Server::CheckLock(Folder& folder) {
   if (!now) return;  // locked: by this server, the one file it holds
   folder.lock = std::move(now);
   folder.first_look = true;
+  folder.watch_again = true;
   Log(folder, std::string(kServerLockName) +
                   " is not the file this server locked (the folder was made anew); it holds the "
                   "new one and serves on");
@@ -218,7 +224,10 @@ void Server::Look(Folder& folder, const std::function<bool()>& stop) {
     folder.first_look = true;
     return;
   }
-  if (!folder.readable) Log(folder, "the folder can be read again");
+  if (!folder.readable) {
+    Log(folder, "the folder can be read again");
+    folder.watch_again = true;
+  }
   folder.readable = true;
   CheckLock(folder);
 

@@ -2,9 +2,9 @@
 // after-call batch file can start DOS programs only.
 //
 // Each served folder is served on a thread of its own, so that a run waiting for another
-// node, or a slow one, in one folder never delays another. The server looks into each
-// folder a few times a second; every wait is timed on the monotonic clock and no file's
-// time is ever read. For each request QVCALL has left there (dos_bridge.h) it takes a copy
+// node, or a slow one, in one folder never delays another. The server looks into a folder
+// as soon as it changes (platform/folder_watch.h) and a few times a second besides; every
+// wait is timed on the monotonic clock and no file's time is ever read. For each request QVCALL has left there (dos_bridge.h) it takes a copy
 // of the request, runs the one normal run in that folder with the drop file and the DOS
 // date and time the request carries and its console drawn into 80x25 cells, writes the
 // answer whole, and logs one line on its output: the time, the folder, the call, the

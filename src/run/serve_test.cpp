@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/folder_watch.h"
 #include "platform/server_process.h"
 #include "run/dos_bridge.h"
 #include "tests/support/bbs_dir.h"
@@ -518,6 +519,31 @@ TEST(Serve, ALockWaitInOneFolderDelaysNoOther) {
   stop = true;
   serving.join();
   EXPECT_TRUE(answered1) << s.log.str();
+}
+
+// A request is noticed when it is made, not at the next look: with a look every 30 s, the
+// call is answered long before.
+TEST(Serve, ANewRequestIsNoticedWithoutWaitingForTheNextLook) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+  ServeSettings settings = SettingsFor({dir.root()});
+  settings.poll = std::chrono::seconds(30);
+  Served s({dir.root()}, settings);
+  if (!FolderWatch(dir.root()).watching()) GTEST_SKIP() << "this file system tells no changes";
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { s.server.ServeUntil([&] { return stop.load(); }); });
+  std::this_thread::sleep_for(milliseconds(100));  // its first look, then the wait
+  Ask(dir, RequestOf("0000081", DropLines().Text()));
+  const auto start = std::chrono::steady_clock::now();
+  while (!dir.Exists("Q0000081.ANS") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  EXPECT_TRUE(dir.Exists("Q0000081.ANS")) << s.log.str();
+  // The ending ends the wait of a look every 30 s at once.
+  stop = true;
+  serving.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // An ending signal while a run is in flight (here waiting for another node's lock) lets
