@@ -136,6 +136,15 @@ bench: build
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
 
+# ---- What QVCALL costs a BBS inside DOSBox: a DOSBox session of QVCALL calls against a
+# running quorvane --serve, over the same session with empty batch lines
+# (bench/qvcall_cost.sh; dosbox needed).
+.PHONY: bench-qvcall
+
+bench-qvcall: NEEDS = dos-test
+bench-qvcall: build
+	bench/qvcall_cost.sh $(BUILD)
+
 # ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
 # of its own, the whole suite run under wine. Wine's prefix lives in that folder too; its
 # server is started once for the whole run (else every test waits for it to let go of

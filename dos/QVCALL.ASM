@@ -72,6 +72,8 @@ ANSWER_SIZE     equ ANSWER_HEADER_SIZE + CELLS_SIZE
 LARGEST_LIMIT   equ 3600
 NAME_ROOM       equ 64
 NUMBER_TRIES    equ 64
+LOOK_WAIT       equ 5000                ; microseconds between two looks for the answer
+SHORT_WAIT_TICKS equ 18                 ; ... for the first second of the wait
 COPY_CHUNK      equ CELLS_SIZE
 DOS_FILE_NOT_FOUND equ 2
 ; The BIOS tick count goes back to 0 at midnight, after 1800B0h ticks.
@@ -205,6 +207,16 @@ start:
         jb      .idle
         call    heartbeat
 .idle:
+        ; Short waits for the first second, when most answers come; a tick's after that,
+        ; so that a long wait (another node's run) costs DOSBox little.
+        mov     byte [short_wait], 0
+        call    elapsed_ticks
+        or      dx, dx
+        jnz     .give
+        cmp     ax, SHORT_WAIT_TICKS
+        jae     .give
+        mov     byte [short_wait], 1
+.give:
         call    give_time_back
         jmp     .look
 
@@ -911,13 +923,23 @@ elapsed_ticks:
         ret
 
 ; Gives the rest of this time slice to whoever runs DOS: a multitasker (INT 2Fh AX=1680h
-; answers AL=0), else DOS's idle call and a halt until the next interrupt (the timer's
-; tick at the latest).
+; answers AL=0); else the BIOS's wait of LOOK_WAIT microseconds (INT 15h AH=86h, on an AT
+; and in DOSBox, which idles meanwhile) when [short_wait] asks for it, so that an answer is
+; seen a few milliseconds after it came; else DOS's idle call and a halt until the next interrupt (the timer's tick, a
+; 55 ms at the latest).
 give_time_back:
         mov     ax, 1680h
         int     2Fh
         or      al, al
         jz      .done
+        cmp     byte [short_wait], 0
+        je      .halt
+        mov     ah, 86h
+        xor     cx, cx
+        mov     dx, LOOK_WAIT
+        int     15h
+        jnc     .done
+.halt:
         int     28h
         sti
         hlt
@@ -1236,7 +1258,7 @@ direct_video    resb 1
 video_page      resb 1
 video_columns   resb 1
 log_level       resb 1
-                resb 1
+short_wait      resb 1
 tail_end        resw 1
 start_low       resw 1
 start_high      resw 1
