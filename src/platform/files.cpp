@@ -561,11 +561,16 @@ ReplacementFile::ReplacementFile(FileSystem& fs, const std::string& dos_path)
     : ReplacementFile(fs, HostPath{fs.ResolveForWrite(dos_path)}) {}
 
 ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path)
+    : ReplacementFile(fs, HostPath{host_path.path},
+                      HostPath{host_path.path + "." + std::to_string(os::ProcessId()) + ".tmp"}) {}
+
+ReplacementFile::ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary)
     : fs_(fs), target_(std::move(host_path.path)) {
   const os::FileInfo target = CheckWritable(target_);
-  temp_ = target_ + "." + std::to_string(os::ProcessId()) + ".tmp";
+  temp_ = std::move(temporary.path);
   file_ = std::make_unique<ObservedFile>(fs, temp_);
-  // A temporary of this name can only be left from a killed run that had our pid.
+  // A temporary of this name can only be left from a killed run that had our pid (or, for
+  // a name of the caller's, by the caller).
   RemoveQuietly(fs_, temp_);
   {
     EndingSignalHold hold;
@@ -745,6 +750,16 @@ std::vector<HostFolderEntry> ListHostFolder(const std::string& folder) {
     entries.push_back(HostFolderEntry{std::move(entry.name), KindOf(entry.kind), entry.link});
   }
   return entries;
+}
+
+bool RemoveHostFile(FileSystem& fs, const HostPath& path) {
+  fs.Announce(Event(FileOperation::kRemove, path.path));
+  return os::RemoveQuietly(path.path.c_str());
+}
+
+bool RemoveHostFolder(FileSystem& fs, const HostPath& path) {
+  fs.Announce(Event(FileOperation::kRemove, path.path));
+  return os::RemoveEmptyDirectoryQuietly(path.path);
 }
 
 std::string HostPathIn(const std::string& folder, std::string_view name) {

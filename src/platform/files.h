@@ -209,6 +209,10 @@ class ReplacementFile {
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
   ReplacementFile(FileSystem& fs, const std::string& dos_path);
+  // The same with the temporary file's host path given, a name of the caller's own beside
+  // the target (quorvane --serve's answers take 8.3 names that DOS can list); one left
+  // there is removed first.
+  ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -311,6 +315,12 @@ struct HostFolderEntry {
 // The entries of the folder at `folder`, but "." and "..", in the order the system lists
 // them. (Windows: names with characters that code page 437 lacks are left out.)
 std::vector<HostFolderEntry> ListHostFolder(const std::string& folder);
+
+// Removes the file, or the empty folder, at a host path, told to the file system's
+// observer as a removal first (its failure is thrown); false when nothing was removed (not
+// there, not empty, not of that kind).
+bool RemoveHostFile(FileSystem& fs, const HostPath& path);
+bool RemoveHostFolder(FileSystem& fs, const HostPath& path);
 
 // `name` in the folder at `folder`, joined as the resolver joins components.
 std::string HostPathIn(const std::string& folder, std::string_view name);

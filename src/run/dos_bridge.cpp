@@ -14,6 +14,7 @@ constexpr Extension kExtensions[] = {
     {BridgeFile::kRequestBeingWritten, "RQT", "rqt"},
     {BridgeFile::kRequest, "REQ", "req"},
     {BridgeFile::kTaken, "RUN", "run"},
+    {BridgeFile::kTakenBeingWritten, "RUT", "rut"},
     {BridgeFile::kAnswerBeingWritten, "ANT", "ant"},
     {BridgeFile::kAnswer, "ANS", "ans"},
 };

@@ -11,6 +11,7 @@
 //   Q01A2B3C.REQ  the request (below), renamed into place whole. QVCALL rewrites its
 //                 heartbeat while it waits, to its end: a request whose heartbeat stands
 //                 still is one whose QVCALL is gone.
+//   Q01A2B3C.RUT  that copy while the server writes it
 //   Q01A2B3C.RUN  the server's copy of the request while it serves the call
 //   Q01A2B3C.ANT  the answer while the server writes it
 //   Q01A2B3C.ANS  the answer, renamed into place whole: "QVCALL 01A2B3C", the result (0
@@ -45,6 +46,7 @@ enum class BridgeFile {
   kRequestBeingWritten,  // RQT
   kRequest,              // REQ
   kTaken,                // RUN
+  kTakenBeingWritten,    // RUT
   kAnswerBeingWritten,   // ANT
   kAnswer,               // ANS
 };
@@ -58,7 +60,7 @@ struct BridgeName {
 };
 
 // `name` as a file of the bridge ("Q" or "q", seven hexadecimal digits, "." and one of the
-// six extensions, in either case); empty for any other name.
+// seven extensions, in either case); empty for any other name.
 std::optional<BridgeName> ParseBridgeName(std::string_view name);
 
 // The name of the file of `kind` of the call that `name` belongs to, its extension in the

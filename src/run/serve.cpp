@@ -74,8 +74,8 @@ FileSystem::StandIn DropFileStandIn(const Request& request) {
 
 // What the server knows of one served folder; used by its own thread only.
 struct Server::Folder {
-  Folder(const std::string& path, const DriveLookup& drives)
-      : files(path), lock_files(path, drives) {}
+  Folder(const std::string& path, const DriveLookup& drives, FileOperationObserver* observer)
+      : files(path, observer), lock_files(path, drives, observer) {}
 
   BridgeFolder files;
   FileSystem lock_files;  // the server lock's own
@@ -102,8 +102,8 @@ struct Server::Folder {
 
 // The files of one number found at a look.
 struct Server::Call {
-  std::optional<BridgeName> number_taken, being_written, request, taken, answer_being_written,
-      answer;
+  std::optional<BridgeName> number_taken, being_written, request, taken, taken_being_written,
+      answer_being_written, answer;
   bool request_is_file = true, taken_is_file = true;
 };
 
@@ -132,7 +132,7 @@ bool Server::Start(std::string* error) {
       continue;
     }
     canonical.push_back(same);
-    auto folder = std::make_unique<Folder>(path, settings_.drives);
+    auto folder = std::make_unique<Folder>(path, settings_.drives, settings_.observer);
     try {
       folder->lock =
           LockFile::Acquire(folder->lock_files, kServerLockName, std::chrono::milliseconds(0));
@@ -254,6 +254,9 @@ void Server::Look(Folder& folder, const std::function<bool()>& stop) {
       case BridgeFile::kAnswerBeingWritten:
         call.answer_being_written = name;
         break;
+      case BridgeFile::kTakenBeingWritten:
+        call.taken_being_written = name;
+        break;
       case BridgeFile::kAnswer:
         call.answer = name;
         break;
@@ -289,10 +292,14 @@ void Server::HandleCall(Folder& folder, const std::string& number, Call& call, S
   BridgeFolder& files = folder.files;
   // A server writes its answer on the thread of the folder: one being written at a look
   // is left by a server that ended while writing it.
-  if (call.answer_being_written) {
-    const std::string name = BridgeFileName(*call.answer_being_written,
-                                            BridgeFile::kAnswerBeingWritten);
-    if (files.Remove(name)) Log(folder, name + " was left by a server that ended writing it; removed");
+  for (const auto& [written, kind] :
+       {std::pair{call.answer_being_written, BridgeFile::kAnswerBeingWritten},
+        std::pair{call.taken_being_written, BridgeFile::kTakenBeingWritten}}) {
+    if (!written) continue;
+    const std::string name = BridgeFileName(*written, kind);
+    if (files.Remove(name)) {
+      Log(folder, name + " was left by a server that ended writing it; removed");
+    }
   }
   if (call.taken && !call.taken_is_file) {
     const std::string name = BridgeFileName(*call.taken, BridgeFile::kTaken);
@@ -440,11 +447,11 @@ std::string Server::StoodStill() const {
 void Server::ServeRequest(Folder& folder, const BridgeName& name, const Request& request,
                           const std::string& bytes, SteadyTime read_at) {
   const std::string taken = BridgeFileName(name, BridgeFile::kTaken);
-  folder.files.WriteNew(taken, bytes);
+  folder.files.WriteWhole(BridgeFileName(name, BridgeFile::kTakenBeingWritten), taken, bytes);
 
   // The one normal run, in the folder, with what the DOS side gave.
   Console console;
-  FileSystem files(folder.files.path(), settings_.drives);
+  FileSystem files(folder.files.path(), settings_.drives, settings_.observer);
   files.SetStandIn(DropFileStandIn(request));
   DosClock clock(request.dos_time, read_at);
   const RunOutcome outcome = RunQuorvane(RunPlatform{files, console, clock, settings_.lock_wait});

@@ -50,6 +50,8 @@ struct ServeSettings {
   // written, an answer) that stays so this long is left by a QVCALL that is gone.
   std::chrono::milliseconds lone_after{5000};
   DriveLookup drives = EnvironmentDrives();
+  // Told of every file operation of the server and of its runs, when given (tests).
+  FileOperationObserver* observer = nullptr;
 };
 
 class Server {

@@ -11,6 +11,7 @@
 #include "platform/server_process.h"
 #include "run/dos_bridge.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/host.h"
 
 namespace quorvane::test {
@@ -519,6 +520,55 @@ TEST(Serve, ALockWaitInOneFolderDelaysNoOther) {
   stop = true;
   serving.join();
   EXPECT_TRUE(answered1) << s.log.str();
+}
+
+// Every file operation of a served call, the server's and its run's, made to fail in turn:
+// no request goes without a log line that names it, no answer is ever there half-written,
+// and no file being written is left.
+TEST(Serve, EveryFileOperationOfAServedCallFailedInTurn) {
+  long covered = 0;
+  for (long fail_at = 1; fail_at < 2000; ++fail_at) {
+    SCOPED_TRACE("operation " + std::to_string(fail_at));
+    BbsDir dir;
+    dir.Setup(ConfigLines(), DropLines(), NewUserDroppedEntry("JOHN DOE", TestLogDate(), 12));
+    FaultAt fault(fail_at);
+    ServeSettings settings = SettingsFor({dir.root()});
+    settings.observer = &fault;
+    FixedClock clock(TestNow());
+    std::ostringstream log;
+    Server server(settings, clock, log);
+    std::string error;
+    if (!server.Start(&error)) {
+      EXPECT_NE(error, "");
+      continue;
+    }
+    server.PollOnce();
+    Ask(dir, RequestOf("01A2B3C", DropLines().Text()));
+    server.PollOnce();
+    server.PollOnce();
+    const long operations = fault.count();
+    if (dir.Exists("Q01A2B3C.ANS")) {
+      const std::string answer = dir.Read("Q01A2B3C.ANS");
+      ASSERT_EQ(answer.size(), 4017u);
+      EXPECT_EQ(answer.substr(0, 14), "QVCALL 01A2B3C");
+    } else {
+      EXPECT_NE(log.str().find("01A2B3C"), std::string::npos) << "nothing said:\n" << log.str();
+    }
+    for (const auto& [name, bytes] : dir.Snapshot()) {
+      const auto bridge = ParseBridgeName(name);
+      EXPECT_FALSE(bridge && (bridge->kind == BridgeFile::kAnswerBeingWritten ||
+                              bridge->kind == BridgeFile::kTakenBeingWritten))
+          << name << " is left";
+      EXPECT_FALSE(name.ends_with(".tmp")) << name << " is left";
+    }
+    if (operations < fail_at) {  // no operation failed: every one has been failed once
+      covered = fail_at - 1;
+      EXPECT_TRUE(dir.Exists("Q01A2B3C.ANS")) << log.str();
+      break;
+    }
+  }
+  EXPECT_GT(covered, 30);
+  RecordProperty("operations", static_cast<int>(covered));
 }
 
 // A request is noticed when it is made, not at the next look: with a look every 30 s, the
