@@ -39,9 +39,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE dos
 
 # QVCALL.COM and quorvane --serve in Debian's dosbox with no display (tests/dos/): the
-# example day played through the bridge, QVCALL without a server, bad arguments; and
-# QUORVANE.EXE (make dos) by itself in dosbox: the example day call by call at each call's
-# time against the native day, a failed run's screen, the refusal on a 386.
+# example day with a DOSBox for each call, two DOSBoxes at once, a DOS date behind the
+# host's, a killed DOSBox's request, one node's lock held, QVCALL alone and its arguments;
+# and QUORVANE.EXE (make dos) by itself in dosbox: the example day call by call at each
+# call's time against the native day, a failed run's screen, the refusal on a 386.
 .PHONY: dos-test
 
 dos-test: NEEDS = dos-test
@@ -167,6 +168,15 @@ bench: build
 	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
+
+# ---- What QVCALL costs a BBS inside DOSBox: a DOSBox session of QVCALL calls against a
+# running quorvane --serve, over the same session with empty batch lines
+# (bench/qvcall_cost.sh; dosbox needed).
+.PHONY: bench-qvcall
+
+bench-qvcall: NEEDS = dos-test
+bench-qvcall: build
+	bench/qvcall_cost.sh $(BUILD)
 
 # ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
 # of its own, the whole suite run under wine. Wine's prefix lives in that folder too; its

@@ -16,7 +16,12 @@ foreach(tool SETTICKS SCRDUMP)
 endforeach()
 add_custom_target(dos_test_tools DEPENDS ${QUORVANE_DOS_TOOLS})
 add_dependencies(dos_tests dos_test_tools)
+# DOSBox takes its DOS date from the host's clock when it starts: libfaketime sets it.
+find_file(QUORVANE_LIBFAKETIME libfaketime.so.1
+          PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime /usr/lib/faketime
+                /usr/local/lib/faketime NO_DEFAULT_PATH)
 target_compile_definitions(
-  dos_tests PRIVATE QUORVANE_DOS_EXE="${QUORVANE_DOS_EXE}"
+  dos_tests PRIVATE QUORVANE_LIBFAKETIME="${QUORVANE_LIBFAKETIME}"
+                    QUORVANE_DOS_EXE="${QUORVANE_DOS_EXE}"
                     QUORVANE_SETTICKS="${CMAKE_BINARY_DIR}/SETTICKS.COM"
                     QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM")

@@ -6,6 +6,13 @@
 # CMakeLists once the test support is known.
 include(GNUInstallDirs)
 
+# The unit tests hold the constants QVCALL.ASM states for the exchange equal to the C++
+# side's (run/dos_bridge_test.cpp), nasm or not.
+if(NOT WIN32 AND TARGET unit_tests)
+  target_compile_definitions(unit_tests PRIVATE
+                             QUORVANE_QVCALL_ASM="${CMAKE_SOURCE_DIR}/dos/QVCALL.ASM")
+endif()
+
 find_program(QUORVANE_NASM nasm)
 if(NOT QUORVANE_NASM)
   message(STATUS "QVCALL.COM is not built: nasm is not installed (Debian: nasm)")
@@ -28,12 +35,9 @@ if(WIN32 OR CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-# The tests need dosbox and, to stand the server's wall clock still, libfaketime; they say
-# so when either is missing.
+# The tests need dosbox; they say so when it is missing. They set each DOSBox's DOS clock
+# themselves, and the runs take DOS's, so the host's clock plays no part.
 find_program(QUORVANE_DOSBOX dosbox)
-find_file(QUORVANE_LIBFAKETIME libfaketime.so.1
-          PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime /usr/lib/faketime
-                /usr/local/lib/faketime NO_DEFAULT_PATH)
 file(GLOB QUORVANE_DOS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/*_test.cpp)
 add_executable(dos_tests ${QUORVANE_DOS_TESTS} ${QUORVANE_TEST_SUPPORT})
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
@@ -41,7 +45,7 @@ target_link_libraries(dos_tests PRIVATE quorvane_core GTest::gtest GTest::gtest_
 target_compile_definitions(
   dos_tests PRIVATE QUORVANE_BINARY="$<TARGET_FILE:quorvane>" QUORVANE_QVCALL="${QUORVANE_QVCALL}"
                     QUORVANE_EXAMPLE_BBS="${CMAKE_SOURCE_DIR}/examples/bbs"
-                    QUORVANE_DOSBOX="${QUORVANE_DOSBOX}" QUORVANE_LIBFAKETIME="${QUORVANE_LIBFAKETIME}")
+                    QUORVANE_DOSBOX="${QUORVANE_DOSBOX}")
 add_dependencies(dos_tests quorvane qvcall)
 gtest_discover_tests(dos_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS dos TIMEOUT 600)
 

@@ -18,7 +18,7 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
-harnesses=(line_reader_fuzz inputs_fuzz history_fuzz append_fuzz rip_fuzz)
+harnesses=(line_reader_fuzz inputs_fuzz history_fuzz append_fuzz rip_fuzz request_fuzz)
 
 # The harnesses' scratch directories. A run fsyncs every file it replaces, so a tmpfs
 # makes them several times faster when there is one.

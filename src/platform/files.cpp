@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/ending_signals.h"
 #include "platform/os.h"
@@ -66,10 +67,15 @@ class ObservedFile {
   ObservedFile& operator=(const ObservedFile&) = delete;
 
   const std::string& path() const { return path_; }
-  bool is_open() const { return handle_.is_open(); }
+  bool is_open() const { return handle_.is_open() || memory_open_; }
 
   void OpenForReading() {
     Announce(FileOperation::kOpen);
+    memory_ = fs_.StandInBytes(path_);
+    if (memory_ != nullptr) {
+      memory_open_ = true;
+      return;
+    }
     handle_ = os::OpenForReading(path_);
   }
   void CreateNew() {
@@ -87,18 +93,26 @@ class ObservedFile {
 
   size_t Read(char* buffer, size_t n) {
     Announce(FileOperation::kRead);
+    if (memory_open_) {
+      const size_t got = MemoryRead(memory_position_, buffer, n);
+      memory_position_ += got;
+      return got;
+    }
     return n == 0 ? 0 : os::Read(handle_, buffer, n, path_);
   }
   size_t ReadAt(std::uint64_t offset, char* buffer, size_t n) {
     Announce(FileOperation::kRead);
+    if (memory_open_) return MemoryRead(offset, buffer, n);
     return os::ReadAt(handle_, offset, buffer, n, path_);
   }
   void AnnounceRead() { Announce(FileOperation::kRead); }
   size_t ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n) {
+    if (memory_open_) return MemoryRead(offset, buffer, n);
     return n == 0 ? 0 : os::ReadAt(handle_, offset, buffer, n, path_);
   }
   std::uint64_t Size() {
     Announce(FileOperation::kSize);
+    if (memory_open_) return memory_->size();
     return os::Size(handle_, path_);
   }
 
@@ -146,25 +160,42 @@ class ObservedFile {
     try {
       Announce(FileOperation::kClose);
     } catch (...) {
+      memory_open_ = false;
       os::CloseQuietly(handle_);
       throw;
+    }
+    if (memory_open_) {
+      memory_open_ = false;
+      return;
     }
     os::Close(handle_, path_);
   }
   void CloseQuietly() {
-    if (!handle_.is_open()) return;
+    if (!is_open()) return;
     FileOperationEvent event = Event(FileOperation::kClose, path_);
     event.may_fail = false;
     fs_.Announce(event);
+    memory_open_ = false;
     os::CloseQuietly(handle_);
   }
 
  private:
   void Announce(FileOperation kind) { fs_.Announce(Event(kind, path_)); }
 
+  // A read of a stand-in's bytes (FileSystem::SetStandIn).
+  size_t MemoryRead(std::uint64_t offset, char* buffer, size_t n) const {
+    if (offset >= memory_->size()) return 0;
+    const size_t got = std::min<size_t>(n, static_cast<size_t>(memory_->size() - offset));
+    std::memcpy(buffer, memory_->data() + offset, got);
+    return got;
+  }
+
   FileSystem& fs_;
   std::string path_;
   os::FileHandle handle_;
+  const std::string* memory_ = nullptr;  // a stand-in's bytes, read in place of a file
+  bool memory_open_ = false;
+  std::uint64_t memory_position_ = 0;
 };
 
 // The one buffered writer of the files that are written: bytes are held until this many
@@ -372,7 +403,30 @@ FileSystem::FileSystem(std::string working_dir, DriveLookup drives, FileOperatio
       observer_(observer),
       temporary_id_(os::ProcessId()) {}
 
+void FileSystem::SetStandIn(StandIn stand_in) { stand_in_ = std::move(stand_in); }
+
+std::string FileSystem::StandInPath() const {
+  return Join(StartDirectory(working_dir_), stand_in_->name);
+}
+
+const FileSystem::StandIn* FileSystem::StandInNamed(const std::string& dos_path) const {
+  if (!stand_in_ || !SameIgnoringCase(dos_path, stand_in_->name)) return nullptr;
+  return &*stand_in_;
+}
+
+const std::string* FileSystem::StandInBytes(const std::string& host_path) const {
+  if (!stand_in_ || stand_in_->kind != StandIn::Kind::kBytes) return nullptr;
+  return host_path == StandInPath() ? &stand_in_->bytes : nullptr;
+}
+
 std::string FileSystem::ResolveExisting(const std::string& dos_path) {
+  if (const StandIn* s = StandInNamed(dos_path)) {
+    if (s->kind == StandIn::Kind::kMissing) {
+      Fail(FailureKind::kMissingFile, StandInPath() + " not found");
+    }
+    if (s->kind == StandIn::Kind::kUnreadable) FailOther(StandInPath() + ": " + s->detail);
+    return StandInPath();
+  }
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (!found.exists) Fail(FailureKind::kMissingFile, found.host_path + " not found");
   return found.host_path;
@@ -387,6 +441,10 @@ std::string FileSystem::ResolveFolder(const std::string& dos_folder) {
 }
 
 bool FileSystem::FileExists(const std::string& dos_path) {
+  if (const StandIn* s = StandInNamed(dos_path)) {
+    if (s->kind == StandIn::Kind::kUnreadable) FailOther(StandInPath() + ": " + s->detail);
+    return s->kind == StandIn::Kind::kBytes;
+  }
   Resolved found = Resolve(working_dir_, drives_, dos_path);
   if (found.exists && !found.regular) FailOther(found.host_path + " is not a regular file");
   return found.exists;
@@ -394,6 +452,23 @@ bool FileSystem::FileExists(const std::string& dos_path) {
 
 PathFacts FileSystem::Inspect(const std::string& dos_path) {
   PathFacts facts;
+  if (const StandIn* s = StandInNamed(dos_path)) {
+    facts.host_path = StandInPath();
+    switch (s->kind) {
+      case StandIn::Kind::kBytes:
+        facts.kind = PathFacts::Kind::kRegular;
+        facts.size = s->bytes.size();
+        break;
+      case StandIn::Kind::kMissing:
+        facts.kind = PathFacts::Kind::kMissing;
+        break;
+      case StandIn::Kind::kUnreadable:
+        facts.kind = PathFacts::Kind::kOther;
+        facts.detail = s->detail;
+        break;
+    }
+    return facts;
+  }
   Resolved found;
   try {
     found = Resolve(working_dir_, drives_, dos_path, &facts.host_path);
@@ -763,7 +838,7 @@ void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly) {
   }
 }
 
-void RemoveHostFile(FileSystem& fs, const std::string& host_path, bool quietly) {
+void RemoveLeftOver(FileSystem& fs, const std::string& host_path, bool quietly) {
   if (quietly) {
     RemoveQuietly(fs, host_path);
     return;
@@ -832,6 +907,16 @@ std::vector<HostFolderEntry> ListHostFolder(const std::string& folder) {
     entries.push_back(HostFolderEntry{std::move(entry.name), KindOf(entry.kind), entry.link});
   }
   return entries;
+}
+
+bool RemoveHostFile(FileSystem& fs, const HostPath& path) {
+  fs.Announce(Event(FileOperation::kRemove, path.path));
+  return os::RemoveQuietly(path.path.c_str());
+}
+
+bool RemoveHostFolder(FileSystem& fs, const HostPath& path) {
+  fs.Announce(Event(FileOperation::kRemove, path.path));
+  return os::RemoveEmptyDirectoryQuietly(path.path);
 }
 
 std::string HostPathIn(const std::string& folder, std::string_view name) {

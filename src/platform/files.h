@@ -140,11 +140,31 @@ class FileSystem {
     if (observer_ != nullptr) observer_->Before(operation);
   }
 
+  // A file of the working directory that this file system answers itself instead of the
+  // disk, when a path names it by its bare name (in any letter case): a served run's drop
+  // file, which came with the request from the DOS side. It is read as any input file
+  // (every operation told to the observer, under the host path it would have), found,
+  // missing or failing to open as `kind` says, and is never written.
+  struct StandIn {
+    enum class Kind { kBytes, kMissing, kUnreadable };
+    std::string name;
+    Kind kind = Kind::kBytes;
+    std::string bytes;   // kBytes
+    std::string detail;  // kUnreadable: why, for the failure
+  };
+  void SetStandIn(StandIn stand_in);
+  // The bytes of the stand-in whose host path is `host_path`; nullptr for any other path.
+  const std::string* StandInBytes(const std::string& host_path) const;
+
  private:
+  const StandIn* StandInNamed(const std::string& dos_path) const;
+  std::string StandInPath() const;
+
   std::string working_dir_;
   DriveLookup drives_;
   FileOperationObserver* observer_;
   long temporary_id_;
+  std::optional<StandIn> stand_in_;
 };
 
 // A file open for reading.
@@ -189,18 +209,20 @@ class InputFile {
 
 // A whole-file replacement: the bytes go to a temporary file in the target's directory
 // (the target's name + "." + the file system's temporary_id(), normally the process id, +
-// ".tmp", or an 8.3 name where names are 8.3: TemporaryPathOf), which Commit flushes to disk and renames over the target, then
-// syncs the target's directory: once Commit returns, the new content is there even after a
-// power cut. Until the rename the target keeps its previous
-// content whole; a replacement destroyed uncommitted removes its temporary file, and so
+// ".tmp", or an 8.3 name where names are 8.3: TemporaryPathOf), which Commit flushes to
+// disk and renames over the target, then syncs the target's directory: once Commit
+// returns, the new content is there even after a power cut. Until the rename the target
+// keeps its previous content whole; a replacement destroyed uncommitted removes its temporary file, and so
 // does an ending signal (ending_signals.h).
 class ReplacementFile {
  public:
   // Replaces the file at a host path, taken as it stands; fails as below.
   ReplacementFile(FileSystem& fs, HostPath host_path);
   // Replaces the file at `host_path` by way of the temporary file `temporary` (a host path
-  // in the same directory) instead of the usual name: for a file of which only one run at
-  // a time can be writing, so that a later run knows the name a killed one left.
+  // in the same directory) instead of the usual name; one left there is removed first. For
+  // a file of which only one run at a time can be writing, so that a later run knows the
+  // name a killed one left, and for quorvane --serve's answers, which take 8.3 names that
+  // DOS can list.
   ReplacementFile(FileSystem& fs, HostPath host_path, HostPath temporary);
   // Fails with kOther for a missing directory, a bad name, a directory, or an existing
   // target whose permission bits grant no write.
@@ -254,7 +276,7 @@ void RemoveDurably(FileSystem& fs, const std::string& dos_path, bool quietly = f
 
 // Removes the file at `host_path`, if there is one (a left-over temporary file).
 // `quietly`: as a clean-up, never failing.
-void RemoveHostFile(FileSystem& fs, const std::string& host_path, bool quietly = false);
+void RemoveLeftOver(FileSystem& fs, const std::string& host_path, bool quietly = false);
 
 // Renames the file at `host_from` to `host_to` (both in one directory) and syncs the
 // directory: to put in place a complete temporary file whose rename was cut off.
@@ -350,6 +372,12 @@ struct HostFolderEntry {
 // The entries of the folder at `folder`, but "." and "..", in the order the system lists
 // them. (Windows: names with characters that code page 437 lacks are left out.)
 std::vector<HostFolderEntry> ListHostFolder(const std::string& folder);
+
+// Removes the file, or the empty folder, at a host path, told to the file system's
+// observer as a removal first (its failure is thrown); false when nothing was removed (not
+// there, not empty, not of that kind).
+bool RemoveHostFile(FileSystem& fs, const HostPath& path);
+bool RemoveHostFolder(FileSystem& fs, const HostPath& path);
 
 // `name` in the folder at `folder`, joined as the resolver joins components.
 std::string HostPathIn(const std::string& folder, std::string_view name);

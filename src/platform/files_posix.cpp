@@ -270,6 +270,8 @@ void RenameReplacing(const std::string& from, const std::string& to) {
 
 bool RemoveQuietly(const char* path) { return ::unlink(path) == 0; }
 
+bool RemoveEmptyDirectoryQuietly(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
 long ProcessId() { return static_cast<long>(::getpid()); }
 
 bool ShortNamesOnly() { return false; }

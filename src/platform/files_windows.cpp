@@ -518,6 +518,14 @@ ClockReading ModifiedTime(const std::string& path) {
   return ReadingOf(local);
 }
 
+bool RemoveEmptyDirectoryQuietly(const std::string& path) {
+  try {
+    return RemoveDirectoryW(Wide(path).c_str()) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool MakeDirectory(const std::string& path) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
   DWORD error = GetLastError();

@@ -167,6 +167,9 @@ ClockReading ModifiedTime(const std::string& path);
 
 // Makes the directory `path`, whose parent exists; false when anything is there already.
 bool MakeDirectory(const std::string& path);
+// Removes the empty directory `path`; false when it could not be (not there, not empty,
+// not a directory). Never throws.
+bool RemoveEmptyDirectoryQuietly(const std::string& path);
 
 // `path` made absolute from the process's working directory, "." and ".." folded and
 // separators made single without looking at the disk (POSIX: a trailing "/" stays), as

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
 namespace quorvane {
 namespace {
 
@@ -21,6 +26,7 @@ TEST(DosBridge, NamesOfTheBridge) {
       {"Q0000000.ANT", true, BridgeFile::kAnswerBeingWritten, "0000000", "Q0000000.ANS"},
       {"Q0000000.RQT", true, BridgeFile::kRequestBeingWritten, "0000000", "Q0000000.ANS"},
       {"Q0000000.ANS", true, BridgeFile::kAnswer, "0000000", "Q0000000.ANS"},
+      {"Q0000000.NUM", true, BridgeFile::kNumberTaken, "0000000", "Q0000000.ANS"},
       {"Q0000000.Req", false, {}, "", ""},   // mixed case is no DOS program's
       {"Q000000G.REQ", false, {}, "", ""},   // not a hexadecimal digit
       {"Q000000.REQ", false, {}, "", ""},    // six digits
@@ -41,15 +47,107 @@ TEST(DosBridge, NamesOfTheBridge) {
   }
 }
 
-TEST(DosBridge, ARequestIsItsCallsOneLine) {
+// A request as QVCALL lays it out, byte by byte: its line, the heartbeat, the DOS date and
+// time, the drop file's state, DOS's error code, its length and its bytes.
+TEST(DosBridge, ARequestCarriesTheDropFileAndTheDosTime) {
   const BridgeName name = *ParseBridgeName("Q01A2B3C.REQ");
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01A2B3C\r\n", false), RequestCheck::kValid);
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01A2B3C\r\n", true), RequestCheck::kOversized);
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01a2b3c\r\n", false), RequestCheck::kMalformed);
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01A2B3D\r\n", false), RequestCheck::kMalformed);
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01A2B3C\n", false), RequestCheck::kMalformed);
-  EXPECT_EQ(CheckRequest(name, "QVCALL 01A2B3C\r\nX", false), RequestCheck::kMalformed);
-  EXPECT_EQ(CheckRequest(name, "", false), RequestCheck::kMalformed);
+  const std::string line = "QVCALL 01A2B3C\r\n";
+  const std::string drop = "12\r\nJOHN DOE\r\n";
+  // Heartbeat 0102h; 2026 = 07EAh; 12/22, 24:00:05.07; bytes follow; 14 of them.
+  const std::string header = line + std::string("\x02\x01\xEA\x07\x0C\x16\x18\x00\x05\x07", 10) +
+                             std::string("\x00\x00\x0E\x00\x00\x00", 6);
+  ASSERT_EQ(header.size(), kRequestHeaderSize);
+  Request r;
+  ASSERT_EQ(CheckRequest(name, header + drop, false, &r), RequestCheck::kValid);
+  EXPECT_EQ(r.number, "01A2B3C");
+  EXPECT_EQ(r.heartbeat, 0x0102);
+  EXPECT_EQ(r.dos_time.year, 2026);
+  EXPECT_EQ(r.dos_time.month, 12);
+  EXPECT_EQ(r.dos_time.day, 22);
+  EXPECT_EQ(r.dos_time.hour, 24);  // DOSBox past midnight, kept
+  EXPECT_EQ(r.dos_time.minute, 0);
+  EXPECT_EQ(r.dos_time.second, 5);
+  EXPECT_EQ(r.dos_time.hundredths, 7);
+  EXPECT_EQ(r.drop_state, kDropBytes);
+  EXPECT_EQ(r.drop_file, drop);
+  EXPECT_EQ(RequestBytes(r), header + drop);
+
+  // No drop file: state 1, no bytes.
+  std::string none = header;
+  none[kDropStateOffset] = 1;
+  none[kDropLengthOffset] = 0;
+  ASSERT_EQ(CheckRequest(name, none, false, &r), RequestCheck::kValid);
+  EXPECT_EQ(r.drop_state, kDropNone);
+  EXPECT_EQ(r.drop_file, "");
+
+  const struct {
+    const char* what;
+    std::string bytes;
+  } bad[] = {
+      {"the number in lower case", "QVCALL 01a2b3c\r\n" + header.substr(16) + drop},
+      {"another number", "QVCALL 01A2B3D\r\n" + header.substr(16) + drop},
+      {"LF alone", "QVCALL 01A2B3C\n" + header.substr(16) + drop},
+      {"a byte more than its length says", header + drop + "X"},
+      {"a byte less", header + drop.substr(1)},
+      {"cut in the header", header.substr(0, 31)},
+      {"no drop file, but bytes", none + "X"},
+      {"empty", ""},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CheckRequest(name, c.bytes, false, &r), RequestCheck::kMalformed);
+  }
+  EXPECT_EQ(CheckRequest(name, header + drop, true, &r), RequestCheck::kOversized);
+}
+
+// The numbers QVCALL.ASM states for the exchange are the ones of this side.
+TEST(DosBridge, QvcallStatesTheSameConstants) {
+#ifndef QUORVANE_QVCALL_ASM
+  GTEST_SKIP() << "the DOS side's source is not known to this build";
+#else
+  std::ifstream in(QUORVANE_QVCALL_ASM);
+  ASSERT_TRUE(in.good()) << QUORVANE_QVCALL_ASM;
+  std::map<std::string, long> stated;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, equ, value;
+    if (words >> name >> equ >> value && equ == "equ") {
+      char* end = nullptr;
+      const bool hex = !value.empty() && (value.back() == 'h' || value.back() == 'H');
+      const long number = std::strtol(value.c_str(), &end, hex ? 16 : 10);
+      if (end != value.c_str() && (hex ? *end == 'h' || *end == 'H' : *end == '\0')) {
+        stated[name] = number;
+      }
+    }
+  }
+  const std::pair<const char*, long> expected[] = {
+      {"ANSWER_HEADER_SIZE", static_cast<long>(kAnswerHeaderSize)},
+      {"CELLS_SIZE", static_cast<long>(kAnswerSize - kAnswerHeaderSize)},
+      {"REQUEST_HEADER_SIZE", static_cast<long>(kRequestHeaderSize)},
+      {"HEARTBEAT_AT", static_cast<long>(kHeartbeatOffset)},
+      {"DATE_AT", static_cast<long>(kDateOffset)},
+      {"TIME_AT", static_cast<long>(kTimeOffset)},
+      {"DROP_STATE_AT", static_cast<long>(kDropStateOffset)},
+      {"DROP_ERROR_AT", static_cast<long>(kDropErrorOffset)},
+      {"DROP_LENGTH_AT", static_cast<long>(kDropLengthOffset)},
+      {"DROP_BYTES", kDropBytes},
+      {"DROP_NONE", kDropNone},
+      {"DROP_UNREADABLE", kDropUnreadable},
+      {"HEARTBEAT_TICKS", kHeartbeatTicks},
+      {"DEFAULT_LIMIT", kDefaultLimitSeconds},
+      {"RESULT_FAILED", kResultFailed},
+  };
+  for (const auto& [name, value] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(stated.count(name), 1u);
+    EXPECT_EQ(stated[name], value);
+  }
+  // QVCALL waits longer than a run waits for another node.
+  EXPECT_GT(kDefaultLimitSeconds, 60);
+  // Its heartbeat comes well within the time that tells the server it is gone.
+  EXPECT_LT(kHeartbeatTicks * 3 * 1000 / 18, kGoneAfter.count());
+#endif
 }
 
 // Cells as text-mode video memory holds them: the byte, then the colour on black, with

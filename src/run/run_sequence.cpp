@@ -218,7 +218,7 @@ void SettleTemporary(RunState& run, const RunRecord& record, const PlanStep& ste
   if (facts.existed && target.kind == PathFacts::Kind::kMissing) {
     MoveIntoPlace(run.files(), temp, target.host_path);
   } else {
-    RemoveHostFile(run.files(), temp);
+    RemoveLeftOver(run.files(), temp);
   }
 }
 
@@ -436,7 +436,7 @@ void DropRecordAfterFailure(RunState& run) {
     for (const auto& [temp, target] : run.cut_off_temporaries) {
       try {
         if (InspectHostPath(target).kind == HostKind::kFile)
-          RemoveHostFile(run.files(), temp, true);
+          RemoveLeftOver(run.files(), temp, true);
       } catch (const RunFailure&) {
         // Cannot be looked at: left as it is.
       }

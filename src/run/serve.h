@@ -1,26 +1,34 @@
 // quorvane --serve: the host side of QVCALL.COM, for a BBS that runs inside DOSBox, whose
 // after-call batch file can start DOS programs only.
 //
-// The server looks into each folder it serves a few times a second (on the monotonic
-// clock: a wall clock that stands still or goes back changes nothing; no file's time is
-// ever read). For each request QVCALL has left there (dos_bridge.h) it takes the request,
-// runs the one normal run in that folder with its console drawn into 80x25 cells, writes
-// the answer whole and removes the request, then logs one line on its output: the time,
-// the folder, the call, the caller and how the run ended. A malformed, oversized or stale
-// request (its number answered already) is logged and removed, and gets no answer. A run
-// that failed is answered like any other; the server goes on serving.
+// Each served folder is served on a thread of its own, so that a run waiting for another
+// node, or a slow one, in one folder never delays another. The server looks into a folder
+// as soon as it changes (platform/folder_watch.h) and a few times a second besides; every
+// wait is timed on the monotonic clock and no file's time is ever read. For each request QVCALL has left there (dos_bridge.h) it takes a copy
+// of the request, runs the one normal run in that folder with the drop file and the DOS
+// date and time the request carries and its console drawn into 80x25 cells, writes the
+// answer whole, and logs one line on its output: the time, the folder, the call, the
+// caller and how the run ended. Each call is run once: a request is run only while its
+// QVCALL is there (it appeared just now, or its heartbeat moves), and never again once
+// answered. A request, an answer or a copy whose QVCALL is gone (its heartbeat stood
+// still for 3 s) is removed with a log line and makes no run; a malformed or oversized
+// request is logged and removed, and gets no answer. A run that failed is answered like
+// any other; the server goes on serving.
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "run/dos_bridge.h"
+#include "run/run_sequence.h"
 
 namespace quorvane {
 
@@ -33,46 +41,65 @@ struct ServeSettings {
   std::chrono::milliseconds poll{250};
   // How long a served run waits for another node (the program always waits 60 s).
   std::chrono::milliseconds lock_wait{60000};
-  // An answer that QVCALL has not taken after this long is removed: its QVCALL gave up.
-  std::chrono::milliseconds uncollected{60000};
+  // A heartbeat that stands still this long: its QVCALL is gone.
+  std::chrono::milliseconds gone_after{kGoneAfter};
+  // A request that was not there at a look this recent has just been written: its QVCALL
+  // is there.
+  std::chrono::milliseconds fresh_within{1000};
+  // A file of the bridge without its request (the number's folder, a request being
+  // written, an answer) that stays so this long is left by a QVCALL that is gone.
+  std::chrono::milliseconds lone_after{5000};
   DriveLookup drives = EnvironmentDrives();
+  // Told of every file operation of the server and of its runs, when given (tests).
+  FileOperationObserver* observer = nullptr;
 };
 
 class Server {
  public:
-  // `clock` gives the runs' texts and the log's times; `log` gets the log lines.
+  // `clock` gives the log's times (the runs take the DOS side's); `log` gets the log lines.
   Server(ServeSettings settings, Clock& clock, std::ostream& log);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Takes the server lock of every folder and removes what a server that ended in the
-  // middle of a call left there (a taken request, an answer being written). False, with
-  // `*error` saying why, when a folder cannot be served or has a server already; nothing
-  // is held then.
+  // Takes the server lock of every folder (a folder named twice is served once) and warns
+  // in the log for a folder without Quorvane.cfg. False, with `*error` saying why, when a
+  // folder cannot be served or has a server already; nothing is held then.
   bool Start(std::string* error);
 
-  // One look into every folder; each request found is served, in name order. When `stop`
-  // is given and turns true after a run, the look ends there.
+  // One look into every folder in turn, on this thread. When `stop` is given and turns
+  // true after a run, the look ends there.
   void PollOnce(const std::function<bool()>& stop = {});
 
-  // Looks into the folders every `poll` until `stop` is true; the run in flight finishes
-  // first.
+  // Serves every folder on a thread of its own, looking into it every `poll`, until `stop`
+  // is true; a run in flight finishes first.
   void ServeUntil(const std::function<bool()>& stop);
 
  private:
   struct Folder;
+  struct Call;
 
   void Look(Folder& folder, const std::function<bool()>& stop);
-  void ServeRequest(Folder& folder, const std::string& request);
-  void RemoveUncollected(Folder& folder);
+  void CheckLock(Folder& folder);
+  void HandleCall(Folder& folder, const std::string& number, Call& call,
+                  std::chrono::steady_clock::time_point now);
+  void ServeRequest(Folder& folder, const BridgeName& name, const Request& request,
+                    const std::string& bytes, std::chrono::steady_clock::time_point read_at);
+  void AnswerCutOffCall(Folder& folder, const BridgeName& name, const Request& request);
+  void Answer(Folder& folder, const BridgeName& name, int result, const Console& console,
+              const std::string& logged);
   void Log(const Folder& folder, const std::string& text);
+  std::string StoodStill() const;
 
   ServeSettings settings_;
   Clock& clock_;
   std::ostream& log_;
+  std::mutex log_mutex_;
   std::vector<std::unique_ptr<Folder>> folders_;
 };
+
+// The drop file the request carries, as the stand-in of the run's file system.
+FileSystem::StandIn DropFileStandIn(const Request& request);
 
 // The whole of `quorvane --serve FOLDER...` (the current folder when none is named), until
 // an ending signal asks it to end. The exit status: 0 when it ended so, 1 when it could
