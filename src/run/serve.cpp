@@ -431,7 +431,7 @@ void Server::HandleCall(Folder& folder, const std::string& number, Call& call, S
   }
   if (!watch.alive || watch.answered) return;
   if (call.taken) {
-    AnswerCutOffCall(folder, request_name, parsed);
+    AnswerCutOffCall(folder, request_name, parsed, read_at);
   } else {
     ServeRequest(folder, request_name, parsed, bytes, read_at);
   }
@@ -461,30 +461,61 @@ void Server::ServeRequest(Folder& folder, const BridgeName& name, const Request&
 }
 
 // A call whose request a server took and never answered: that server ended in the middle
-// of the call's run (a kill, a crash, a power cut), and its QVCALL still waits. The run is
-// not made a second time. It is answered as failed, with the reason on row 20; the cut-off
-// run itself is left as it ended. This is the one place where a server will finish a
-// cut-off run, once a run can do that with the cut-off run's own record, and answer with
-// that run's screen.
-void Server::AnswerCutOffCall(Folder& folder, const BridgeName& name, const Request& request) {
-  std::string caller;
-  try {
-    FileSystem files(folder.files.path(), settings_.drives);
-    files.SetStandIn(DropFileStandIn(request));
-    caller = ReadDropFile(files).UserName;
-  } catch (const std::exception&) {
-    // No caller to name.
-  }
+// of the call's run (a kill, a crash, a power cut), and its QVCALL still waits. The call is
+// never run a second time: what its run left is finished from the run's own record, each of
+// its remaining steps once, and the call is answered with that. Without a record that can be
+// read, the run either ended before its first change or after its last, and nothing tells
+// which: it is answered as failed, with the reason on row 20, and not made again.
+void Server::AnswerCutOffCall(Folder& folder, const BridgeName& name, const Request& request,
+                              SteadyTime read_at) {
   Console console;
-  console.Clear();
+  FileSystem files(folder.files.path(), settings_.drives, settings_.observer);
+  files.SetStandIn(DropFileStandIn(request));
+  DosClock clock(request.dos_time, read_at);
+  const FinishOutcome finished =
+      FinishCutOffRun(RunPlatform{files, console, clock, settings_.lock_wait});
+  const std::string call = "call " + name.number + " of ";
+  const std::string cut_off = ": cut off by a server that ended in the middle of its run; ";
+  switch (finished.end) {
+    case FinishOutcome::End::kFinished:
+      Answer(folder, name, kResultDone, console,
+             call + CallerText(finished.caller) + cut_off + "its run finished");
+      return;
+    case FinishOutcome::End::kBusy:
+      Answer(folder, name, kResultFailed, console,
+             call + CallerText(CallerOf(request)) + cut_off +
+                 "not finished, another node is still updating");
+      return;
+    case FinishOutcome::End::kFailed:
+      Answer(folder, name, kResultFailed, console,
+             call + CallerText(CallerOf(request)) + cut_off + "finishing it failed: " +
+                 finished.detail);
+      return;
+    case FinishOutcome::End::kSetAside:
+    case FinishOutcome::End::kNothing:
+      break;
+  }
   console.SetColour(20);
   console.MoveTo(20, 2);
   console.Write("The server ended in the middle of this call's update; it was not made again");
   console.LineEnd();
   Answer(folder, name, kResultFailed, console,
-         "call " + name.number + " of " + CallerText(caller) +
-             ": cut off, a server ended in the middle of its run; not run again, answered as "
-             "failed");
+         call + CallerText(CallerOf(request)) + cut_off +
+             (finished.end == FinishOutcome::End::kSetAside
+                  ? "its record could not be read (" + finished.detail + ")"
+                  : "it left nothing to finish") +
+             "; not run again, answered as failed");
+}
+
+// The caller the request's drop file names; empty when it names none.
+std::string Server::CallerOf(const Request& request) const {
+  try {
+    FileSystem files(".", settings_.drives);
+    files.SetStandIn(DropFileStandIn(request));
+    return ReadDropFile(files).UserName;
+  } catch (const RunFailure&) {
+    return std::string();  // no caller to name
+  }
 }
 
 void Server::Answer(Folder& folder, const BridgeName& name, int result, const Console& console,

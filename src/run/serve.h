@@ -85,7 +85,9 @@ class Server {
                   std::chrono::steady_clock::time_point now);
   void ServeRequest(Folder& folder, const BridgeName& name, const Request& request,
                     const std::string& bytes, std::chrono::steady_clock::time_point read_at);
-  void AnswerCutOffCall(Folder& folder, const BridgeName& name, const Request& request);
+  void AnswerCutOffCall(Folder& folder, const BridgeName& name, const Request& request,
+                        std::chrono::steady_clock::time_point read_at);
+  std::string CallerOf(const Request& request) const;
   void Answer(Folder& folder, const BridgeName& name, int result, const Console& console,
               const std::string& logged);
   void Log(const Folder& folder, const std::string& text);

@@ -350,9 +350,10 @@ TEST(Serve, ARequestWhoseQvcallIsGoneMakesNoRunAndIsRemoved) {
       << s.log.str();
 }
 
-// A request taken by a server that ended in the middle of its run (its copy left) is
-// answered as failed while its QVCALL waits, and never run a second time; one whose QVCALL
-// is gone is removed.
+// A request taken by a server that ended in the middle of its run (its copy left), whose run
+// left no record to finish, is answered as failed while its QVCALL waits, and never run a
+// second time; one whose QVCALL is gone is removed. (A run that left its record is finished:
+// serve_cut_off_posix_test.cpp.)
 TEST(Serve, ACallCutOffByAServerThatEndedIsAnsweredAsFailedNotRunAgain) {
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
@@ -364,6 +365,7 @@ TEST(Serve, ACallCutOffByAServerThatEndedIsAnsweredAsFailedNotRunAgain) {
   dir.Write("Q0000053.RUN", "");  // its QVCALL gave up and removed its request
   dir.Write("Q0000054.ANT", "QVCALL 0000054");
   dir.MakeDir("Q6666666.RUN");
+  dir.Write("Quorvane.lck", "");  // the node lock, which the look for a record to finish takes
   const auto before = RunFiles(dir);
   Served s({dir.root()});
   ASSERT_FALSE(dir.Exists("Q0000051.ANS"));  // not before its QVCALL shows it is there
