@@ -1,5 +1,4 @@
 // Quorvane: run once by the BBS after every call, in the BBS's working directory.
-#include <iostream>  // for --serve, whose server logs to std::ostream (run/serve.h)
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
       return quorvane::PrintToStandardOutput(listing.text()) ? status : 1;
     }
     case quorvane::Command::kServe:
-      return quorvane::Serve(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+      return quorvane::Serve(std::vector<std::string>(argv + 2, argv + argc));
     case quorvane::Command::kRun:
       break;
   }

@@ -10,6 +10,7 @@
 #include "common/file_names.h"
 #include "inputs/drop_file.h"
 #include "platform/bridge_folder.h"
+#include "platform/console.h"
 #include "platform/folder_watch.h"
 #include "platform/server_process.h"
 
@@ -107,8 +108,8 @@ struct Server::Call {
   bool request_is_file = true, taken_is_file = true;
 };
 
-Server::Server(ServeSettings settings, Clock& clock, std::ostream& log)
-    : settings_(std::move(settings)), clock_(clock), log_(log) {
+Server::Server(ServeSettings settings, Clock& clock, std::function<void(std::string_view)> log)
+    : settings_(std::move(settings)), clock_(clock), log_(std::move(log)) {
   if (settings_.folders.empty()) settings_.folders.push_back(".");
 }
 
@@ -116,8 +117,7 @@ Server::~Server() = default;
 
 void Server::Log(const Folder& folder, const std::string& text) {
   std::lock_guard<std::mutex> hold(log_mutex_);
-  log_ << LogTime(clock_.Now()) << " " << folder.files.path() << ": " << text << "\n";
-  log_.flush();
+  log_(LogTime(clock_.Now()) + " " + folder.files.path() + ": " + text + "\n");
 }
 
 bool Server::Start(std::string* error) {
@@ -127,8 +127,7 @@ bool Server::Start(std::string* error) {
     const std::string same = CanonicalHostPath(path);
     if (std::find(canonical.begin(), canonical.end(), same) != canonical.end()) {
       std::lock_guard<std::mutex> hold(log_mutex_);
-      log_ << LogTime(clock_.Now()) << " " << path
-           << ": named more than once; served once\n";
+      log_(LogTime(clock_.Now()) + " " + path + ": named more than once; served once\n");
       continue;
     }
     canonical.push_back(same);
@@ -540,16 +539,15 @@ void Server::Answer(Folder& folder, const BridgeName& name, int result, const Co
   Log(folder, logged);
 }
 
-int Serve(const std::vector<std::string>& folders, std::ostream& out, std::ostream& errors) {
+int Serve(const std::vector<std::string>& folders) {
   ServerProcess process;
   SystemClock clock;
   ServeSettings settings;
   settings.folders = folders;
-  Server server(settings, clock, out);
+  Server server(settings, clock, [](std::string_view line) { PrintToStandardOutput(line); });
   std::string error;
   if (!server.Start(&error)) {
-    errors << "quorvane --serve: " << error << "\n";
-    errors.flush();
+    PrintToStandardError("quorvane --serve: " + error + "\n");
     return 1;
   }
   const std::vector<std::string>& served =
@@ -559,12 +557,10 @@ int Serve(const std::vector<std::string>& folders, std::ostream& out, std::ostre
     const std::string same = CanonicalHostPath(folder);
     if (std::find(said.begin(), said.end(), same) != said.end()) continue;
     said.push_back(same);
-    out << LogTime(clock.Now()) << " " << folder << ": served for QVCALL\n";
+    PrintToStandardOutput(LogTime(clock.Now()) + " " + folder + ": served for QVCALL\n");
   }
-  out.flush();
   server.ServeUntil([&process] { return process.EndAsked(); });
-  out << LogTime(clock.Now()) << " asked to end; no run in flight, ending\n";
-  out.flush();
+  PrintToStandardOutput(LogTime(clock.Now()) + " asked to end; no run in flight, ending\n");
   return 0;
 }
 

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,9 @@ struct ServeSettings {
 
 class Server {
  public:
-  // `clock` gives the log's times (the runs take the DOS side's); `log` gets the log lines.
-  Server(ServeSettings settings, Clock& clock, std::ostream& log);
+  // `clock` gives the log's times (the runs take the DOS side's); `log` gets the log's
+  // lines, each whole with its line end, one at a time.
+  Server(ServeSettings settings, Clock& clock, std::function<void(std::string_view)> log);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -95,7 +95,7 @@ class Server {
 
   ServeSettings settings_;
   Clock& clock_;
-  std::ostream& log_;
+  std::function<void(std::string_view)> log_;
   std::mutex log_mutex_;
   std::vector<std::unique_ptr<Folder>> folders_;
 };
@@ -104,8 +104,8 @@ class Server {
 FileSystem::StandIn DropFileStandIn(const Request& request);
 
 // The whole of `quorvane --serve FOLDER...` (the current folder when none is named), until
-// an ending signal asks it to end. The exit status: 0 when it ended so, 1 when it could
-// not start (the reason on `errors`).
-int Serve(const std::vector<std::string>& folders, std::ostream& out, std::ostream& errors);
+// an ending signal asks it to end, its log on standard output. The exit status: 0 when it
+// ended so, 1 when it could not start (the reason on standard error).
+int Serve(const std::vector<std::string>& folders);
 
 }  // namespace quorvane

@@ -3,11 +3,10 @@
 // from the run's own record, and answers the call; it never runs the call a second time.
 // The killed run is a child process (fork) that kills itself with SIGKILL at a sync or a
 // rename of its files.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "run/dos_bridge.h"
 #include "run/serve.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/text_log.h"
 
 namespace quorvane::test {
 namespace {
@@ -98,8 +98,8 @@ TEST(ServeCutOff, ARunKilledWithItsServerIsFinishedByTheNextServerAndAnsweredOnc
     settings.lock_wait = milliseconds(5000);
     settings.drives = [](char) { return std::string(); };
     FixedClock clock(TestNow());
-    std::ostringstream server_log;
-    Server server(settings, clock, server_log);
+    TextLog server_log;
+    Server server(settings, clock, server_log.Sink());
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     server.PollOnce();

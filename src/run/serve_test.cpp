@@ -11,6 +11,7 @@
 #include "platform/server_process.h"
 #include "run/dos_bridge.h"
 #include "tests/support/bbs_dir.h"
+#include "tests/support/text_log.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/host.h"
 
@@ -87,7 +88,7 @@ ServeSettings SettingsFor(std::vector<std::string> folders) {
 // request is known.
 struct Served {
   explicit Served(std::vector<std::string> folders, ServeSettings settings = {})
-      : server(Settings(std::move(folders), settings), clock, log) {
+      : server(Settings(std::move(folders), settings), clock, log.Sink()) {
     std::string error;
     started = server.Start(&error);
     EXPECT_TRUE(started) << error;
@@ -99,7 +100,7 @@ struct Served {
     return s;
   }
   FixedClock clock{TestNow()};
-  std::ostringstream log;
+  TextLog log;
   Server server;
   bool started = false;
 };
@@ -412,10 +413,10 @@ TEST(Serve, StartServesAFolderOnceWarnsOfAMissingConfigAndRefusesASecondServer) 
   BbsDir dir, other, bare;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   FixedClock clock(TestNow());
-  std::ostringstream log;
+  TextLog log;
   std::string error;
   {
-    Server first(SettingsFor({dir.root(), dir.root() + "/.", bare.root()}), clock, log);
+    Server first(SettingsFor({dir.root(), dir.root() + "/.", bare.root()}), clock, log.Sink());
     ASSERT_TRUE(first.Start(&error)) << error;
     EXPECT_NE(log.str().find(dir.root() + "/.: named more than once; served once"),
               std::string::npos)
@@ -424,10 +425,10 @@ TEST(Serve, StartServesAFolderOnceWarnsOfAMissingConfigAndRefusesASecondServer) 
               std::string::npos)
         << log.str();
     EXPECT_EQ(log.str().find(dir.root() + ": warning"), std::string::npos) << log.str();
-    Server second(SettingsFor({other.root(), dir.root()}), clock, log);
+    Server second(SettingsFor({other.root(), dir.root()}), clock, log.Sink());
     EXPECT_FALSE(second.Start(&error));
     EXPECT_NE(error.find("QVSERVE.LCK is locked"), std::string::npos) << error;
-    Server third(SettingsFor({other.root()}), clock, log);
+    Server third(SettingsFor({other.root()}), clock, log.Sink());
     EXPECT_TRUE(third.Start(&error)) << error;
   }
   EXPECT_EQ(dir.Read("QVSERVE.LCK"), "");
@@ -447,9 +448,9 @@ TEST(Serve, AFolderMadeAnewKeepsItsOneServer) {
             std::string::npos)
       << s.log.str();
   FixedClock clock(TestNow());
-  std::ostringstream log;
+  TextLog log;
   std::string error;
-  Server second(SettingsFor({dir.root()}), clock, log);
+  Server second(SettingsFor({dir.root()}), clock, log.Sink());
   EXPECT_FALSE(second.Start(&error));
 }
 
@@ -537,8 +538,8 @@ TEST(Serve, EveryFileOperationOfAServedCallFailedInTurn) {
     ServeSettings settings = SettingsFor({dir.root()});
     settings.observer = &fault;
     FixedClock clock(TestNow());
-    std::ostringstream log;
-    Server server(settings, clock, log);
+    TextLog log;
+    Server server(settings, clock, log.Sink());
     std::string error;
     if (!server.Start(&error)) {
       EXPECT_NE(error, "");
