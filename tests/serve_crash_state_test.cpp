@@ -7,11 +7,13 @@
 // every state the request is still there or its answer is (no request is lost without a
 // word), an answer there is whole (its header and all its 4017 bytes: QVCALL never shows
 // half a screen), an answer there stands for the run's files done whole, and the run's files
-// keep what every crashed run must keep. On a sample of the states a new server starts,
-// with the call's QVCALL still waiting (its heartbeat moves): the call is answered once, and
-// the run's files are those of the call done once whole, or, where the server answers that
-// it cannot tell (a copy of the request taken, but no record of the run to finish), those
-// of the day without the call. A call is never run twice.
+// keep what every crashed run must keep. At every crash point a new server starts on one
+// state of each way the call's files can be found there (which of the request, the
+// server's copy of it, the answer and the run's record are there), with the call's QVCALL
+// still waiting (its heartbeat moves): the call is answered once, and the run's files are
+// those of the call done once whole, or, where the server answers that it cannot tell (a
+// copy of the request taken, but no record of the run to finish), those of the day without
+// the call. A call is never run twice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,7 +39,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The crash points at which a new server starts on one of the states (spread over the
+// The crash points at which new servers start on states of that point (spread over the
 // call; more than the call has points: all of them).
 constexpr size_t kRestarts = 400;
 
@@ -135,6 +137,18 @@ std::string CheckBridge(const std::map<std::string, std::string>& files,
   if (!WholeAnswer(*answer)) return "the answer is there half-written: " + Show(answer);
   if (RunFiles(files) != after_whole) return "the answer is there, the run's files not whole";
   return "";
+}
+
+// How a new server finds the call in a state: which of the request, its copy (and that
+// copy being written), the answer (and it being written) and the run's record are there.
+std::string WayFound(const std::map<std::string, std::string>& state) {
+  std::string way;
+  for (const std::string& path :
+       {kRequest, kTaken, "Q" + kNumber + ".RUT", kAnswer, "Q" + kNumber + ".ANT",
+        std::string(kRunRecordFileName)}) {
+    way += state.contains(path) ? '1' : '0';
+  }
+  return way;
 }
 
 struct Figures {
@@ -295,8 +309,14 @@ TEST(ServeCrashStates, EveryCrashPointOfAServedCallKeepsItsRequestItsAnswerAndIt
                << states.size() << ": " << problem;
       }
     }
-    if (point % std::max<size_t>(1, ops.size() / kRestarts) == 0 && !states.empty()) {
-      restart_states.push_back(states[random() % states.size()]);
+    if (point % std::max<size_t>(1, ops.size() / kRestarts) == 0) {
+      // One state of each way the call's files can be found at this point, drawn at
+      // random among those of that way.
+      std::map<std::string, std::vector<size_t>> ways;
+      for (size_t s = 0; s < states.size(); ++s) ways[WayFound(states[s])].push_back(s);
+      for (const auto& [way, of_way] : ways) {
+        restart_states.push_back(states[of_way[random() % of_way.size()]]);
+      }
     }
   }
   for (const auto& state : restart_states) {
@@ -311,7 +331,7 @@ TEST(ServeCrashStates, EveryCrashPointOfAServedCallKeepsItsRequestItsAnswerAndIt
   EXPECT_GT(figures.served_anew, 0);
   std::cout << "[ crash    ] served call: " << figures.crash_points << " crash points, "
             << figures.states_checked << " states checked, " << figures.restarts
-            << " new servers started on one (" << figures.answered_before
+            << " new servers started on a state (" << figures.answered_before
             << " found it answered, " << figures.finished << " finished its run, "
             << figures.unknown << " answered it as failed with no record to finish, "
             << figures.served_anew << " served it anew); "
