@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -60,10 +61,13 @@ Request RequestOf(const std::string& number, const std::optional<std::string>& d
   return r;
 }
 
-// QVCALL's first steps: the number's folder, then the request.
+// QVCALL's first steps: the number's folder, then the request, written whole under its
+// other name and renamed, so that a server looking meanwhile never finds it half written.
 void Ask(const BbsDir& dir, const Request& request) {
   if (!dir.Exists("Q" + request.number + ".NUM")) dir.MakeDir("Q" + request.number + ".NUM");
-  dir.Write("Q" + request.number + ".REQ", RequestBytes(request));
+  const std::string name = "Q" + request.number;
+  dir.Write(name + ".RQT", RequestBytes(request));
+  std::filesystem::rename(dir.Path(name + ".RQT"), dir.Path(name + ".REQ"));
 }
 
 // QVCALL's last steps once it has read the answer.
