@@ -13,10 +13,12 @@
 // and in DOS itself (QUORVANE.EXE) files_dos.cpp, console_dos.cpp and clock_dos.cpp.
 //
 // The rules themselves are portable and live over this seam: DOS path parsing
-// (dos_path.cpp), path resolution from the working directory and the drives, the file
-// classes with their one buffered writer, the append rule, temporary file names, the
-// order of a replacement's steps and of the syncs that make it durable, the operation
-// observer (files.cpp), the console grid and its snapshot (console.cpp), the hold on
+// (dos_path.cpp), path resolution from the working directory and the drives
+// (files_resolution.cpp), the file classes with their one buffered writer, the append
+// rule and the order of a replacement's steps and of the syncs that make it durable
+// (files_classes.cpp), temporary file names and the looks and removals of a run's record
+// (files_looks.cpp), host paths (files_host.cpp), the operation observer
+// (files_observer.cpp), the console grid and its snapshot (console.cpp), the hold on
 // ending signals (ending_signals.cpp).
 //
 // For every function: paths are host paths as the resolver builds them (components joined

@@ -1,0 +1,204 @@
+// What the parts of the file layer (files_*.cpp) share: the observed file that every
+// file class works through, the one buffered writer, and the steps on files and on
+// directories' entries that more than one of them takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/os.h"
+
+namespace quorvane {
+namespace file_parts {
+
+inline FileOperationEvent Event(FileOperation kind, std::string_view path) {
+  FileOperationEvent event;
+  event.kind = kind;
+  event.path = path;
+  return event;
+}
+
+}  // namespace file_parts
+
+// One open file of the operating system with its host path. Every operation but the copy
+// of permission bits is announced to the file system's observer before it is done; the
+// clean-up ones (...Quietly) are announced as operations that may not fail.
+class ObservedFile {
+ public:
+  ObservedFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  ~ObservedFile() { CloseQuietly(); }
+  ObservedFile(const ObservedFile&) = delete;
+  ObservedFile& operator=(const ObservedFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool is_open() const { return handle_.is_open(); }
+
+  void OpenForReading() {
+    Announce(FileOperation::kOpen);
+    handle_ = os::OpenForReading(path_);
+  }
+  void CreateNew() {
+    Announce(FileOperation::kCreate);
+    handle_ = os::CreateNew(path_);
+  }
+  // Opens the file to append to, creating it when missing; whether it was there decides
+  // what is announced. Returns whether the file was created.
+  bool OpenForAppending(bool exists) {
+    Announce(exists ? FileOperation::kOpen : FileOperation::kCreate);
+    bool created = false;
+    handle_ = os::OpenForAppending(path_, &created);
+    return created;
+  }
+
+  size_t Read(char* buffer, size_t n) {
+    Announce(FileOperation::kRead);
+    return n == 0 ? 0 : os::Read(handle_, buffer, n, path_);
+  }
+  size_t ReadAt(std::uint64_t offset, char* buffer, size_t n) {
+    Announce(FileOperation::kRead);
+    return os::ReadAt(handle_, offset, buffer, n, path_);
+  }
+  void AnnounceRead() { Announce(FileOperation::kRead); }
+  size_t ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n) {
+    return n == 0 ? 0 : os::ReadAt(handle_, offset, buffer, n, path_);
+  }
+  std::uint64_t Size() {
+    Announce(FileOperation::kSize);
+    return os::Size(handle_, path_);
+  }
+
+  // `offset` is where the bytes land: the file's end for an appended file.
+  void Write(std::uint64_t offset, std::string_view bytes) {
+    FileOperationEvent event = file_parts::Event(FileOperation::kWrite, path_);
+    event.offset = offset;
+    event.bytes = bytes;
+    fs_.Announce(event);
+    os::WriteAll(handle_, bytes, path_);
+  }
+  void WriteQuietly(std::uint64_t offset, std::string_view bytes) {
+    if (bytes.empty()) return;
+    FileOperationEvent event = file_parts::Event(FileOperation::kWrite, path_);
+    event.offset = offset;
+    event.bytes = bytes;
+    event.may_fail = false;
+    fs_.Announce(event);
+    (void)os::WriteQuietly(handle_, bytes);
+  }
+  void Truncate(std::uint64_t size) {
+    FileOperationEvent event = file_parts::Event(FileOperation::kTruncate, path_);
+    event.offset = size;
+    fs_.Announce(event);
+    os::Truncate(handle_, size, path_);
+  }
+  void Sync() {
+    Announce(FileOperation::kSyncFile);
+    os::Sync(handle_, path_);
+  }
+  void CopyPermissionsQuietly(const os::FileInfo& like) {
+    os::CopyPermissionsQuietly(handle_, like);
+  }
+  void Lock() {
+    Announce(FileOperation::kLock);
+    os::Lock(handle_, path_);
+  }
+  bool TryLock() {
+    Announce(FileOperation::kLock);
+    return os::TryLock(handle_, path_);
+  }
+
+  // The handle is closed even when the observer or the close fails.
+  void Close() {
+    try {
+      Announce(FileOperation::kClose);
+    } catch (...) {
+      os::CloseQuietly(handle_);
+      throw;
+    }
+    os::Close(handle_, path_);
+  }
+  void CloseQuietly() {
+    if (!handle_.is_open()) return;
+    FileOperationEvent event = file_parts::Event(FileOperation::kClose, path_);
+    event.may_fail = false;
+    fs_.Announce(event);
+    os::CloseQuietly(handle_);
+  }
+
+ private:
+  void Announce(FileOperation kind) { fs_.Announce(file_parts::Event(kind, path_)); }
+
+  FileSystem& fs_;
+  std::string path_;
+  os::FileHandle handle_;
+};
+
+// The one buffered writer of the files that are written: bytes are held until this many
+// are waiting, then handed to the operating system at once.
+class BufferedWriter {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // `position` is where the first byte goes: 0 for a new file, the end for an append.
+  BufferedWriter(ObservedFile& file, std::uint64_t position) : file_(file), position_(position) {}
+
+  void Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  // Bytes that fail to be written are dropped, so that an abandoned file does not retry
+  // them.
+  void Flush() {
+    std::string pending;
+    pending.swap(buffer_);
+    if (pending.empty()) return;
+    file_.Write(position_, pending);
+    position_ += pending.size();
+  }
+  // Writes what it can for clean-up: never fails.
+  void FlushQuietly() {
+    file_.WriteQuietly(position_, buffer_);
+    buffer_.clear();
+  }
+  void Discard() { buffer_.clear(); }
+
+ private:
+  ObservedFile& file_;
+  std::uint64_t position_;
+  std::string buffer_;
+};
+
+namespace file_parts {
+
+// The append rule looks for a Ctrl-Z among this many bytes at the end of the file.
+constexpr size_t kAppendTail = 128;
+constexpr char kCtrlZ = '\x1A';
+
+[[noreturn]] inline void FailOther(const std::string& detail) { Fail(FailureKind::kOther, detail); }
+
+inline std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Fails when the existing file at `host_path` may not be written: a directory or anything
+// else that is not a regular file, or no write permission bit at all (checked from the
+// bits, so it holds for root too). Returns what is there.
+os::FileInfo CheckWritable(const std::string& host_path);
+
+// Makes the entries of the directory of `host_path` durable: a file created there, or
+// renamed into it, is then there after a power cut.
+void SyncDirectoryOf(FileSystem& fs, const std::string& host_path);
+
+// Renames `from` over `to` in one step, announced.
+void Rename(FileSystem& fs, const std::string& from, const std::string& to);
+
+// Removes the file at `path` as a clean-up: announced as an operation that may not fail,
+// and never failing.
+void RemoveQuietly(FileSystem& fs, const std::string& path);
+
+}  // namespace file_parts
+}  // namespace quorvane
