@@ -1,4 +1,4 @@
-#include "common/byte_search.h"
+#include "platform/byte_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_search_paths.h"
+#include "platform/byte_search_paths.h"
 #include "tests/support/byte_notation.h"
 
 namespace quorvane {

@@ -1,10 +1,10 @@
-#include "common/byte_search.h"
+#include "platform/byte_search.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "common/byte_search_paths.h"
+#include "platform/byte_search_paths.h"
 
 // QUORVANE_NO_SIMD_SEARCH: the byte loop alone (DOS, where SSE is off).
 #if defined(QUORVANE_NO_SIMD_SEARCH)
