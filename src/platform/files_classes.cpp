@@ -132,23 +132,23 @@ void ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Commit() {
   if (!file_->is_open()) FailOther("commit of closed replacement of " + target_);
   bool renamed = false;
-  try {
-    writer_->Flush();
-    file_->Sync();
-    file_->Close();
-    EndingSignalHold hold;
-    Rename(fs_, temp_, target_);
-    renamed = true;
-    ForgetOnEndingSignal(temp_.c_str());
-    SyncDirectoryOf(fs_, target_);
-  } catch (...) {
+  // Should a step fail, the temporary file is closed at once and, unless the rename went
+  // through, removed; a commit that went through has nothing left to clean up.
+  const AtScopeEnd clean_up([&] {
     file_->CloseQuietly();
     if (!renamed) {
       RemoveQuietly(fs_, temp_);
       ForgetOnEndingSignal(temp_.c_str());
     }
-    throw;
-  }
+  });
+  writer_->Flush();
+  file_->Sync();
+  file_->Close();
+  EndingSignalHold hold;
+  Rename(fs_, temp_, target_);
+  renamed = true;
+  ForgetOnEndingSignal(temp_.c_str());
+  SyncDirectoryOf(fs_, target_);
 }
 
 // ---- AppendFile ----
@@ -165,33 +165,28 @@ AppendFile::AppendFile(FileSystem& fs, const std::string& dos_path,
                        std::optional<std::uint64_t> position)
     : fs_(fs), file_(std::make_unique<ObservedFile>(fs, fs.ResolveForWrite(dos_path))) {
   const bool exists = CheckWritable(file_->path()).kind != os::FileKind::kMissing;
+  // Should a step below fail, the members end in reverse order: the file is closed quietly
+  // (its lock released), then the hold ends.
   created_ = file_->OpenForAppending(exists);
-  std::uint64_t end = 0;
-  try {
-    file_->Lock();
-    hold_ = std::make_unique<EndingSignalHold>();
-    end = file_->Size();
-    if (position) {
-      if (*position < end) {
-        end = *position;
+  file_->Lock();
+  hold_ = std::make_unique<EndingSignalHold>();
+  std::uint64_t end = file_->Size();
+  if (position) {
+    if (*position < end) {
+      end = *position;
+      file_->Truncate(end);
+    }
+  } else {
+    const size_t tail = end < kAppendTail ? static_cast<size_t>(end) : kAppendTail;
+    if (tail > 0) {
+      char bytes[kAppendTail];
+      const std::uint64_t tail_start = end - tail;
+      const size_t got = file_->ReadAt(tail_start, bytes, tail);
+      if (const void* sub = std::memchr(bytes, kCtrlZ, got)) {
+        end = tail_start + static_cast<std::uint64_t>(static_cast<const char*>(sub) - bytes);
         file_->Truncate(end);
       }
-    } else {
-      const size_t tail = end < kAppendTail ? static_cast<size_t>(end) : kAppendTail;
-      if (tail > 0) {
-        char bytes[kAppendTail];
-        const std::uint64_t tail_start = end - tail;
-        const size_t got = file_->ReadAt(tail_start, bytes, tail);
-        if (const void* sub = std::memchr(bytes, kCtrlZ, got)) {
-          end = tail_start + static_cast<std::uint64_t>(static_cast<const char*>(sub) - bytes);
-          file_->Truncate(end);
-        }
-      }
     }
-  } catch (...) {
-    file_->CloseQuietly();
-    hold_.reset();
-    throw;
   }
   writer_ = std::make_unique<BufferedWriter>(*file_, end);
 }
@@ -212,17 +207,13 @@ void AppendFile::Write(std::string_view bytes) {
 
 void AppendFile::Close() {
   if (!file_->is_open()) return;
-  try {
-    writer_->Flush();
-    file_->Sync();
-    if (created_) SyncDirectoryOf(fs_, file_->path());
-  } catch (...) {
-    file_->CloseQuietly();
-    hold_.reset();
-    throw;
-  }
-  // The hold ends once the lock is released, even when the close fails.
-  std::unique_ptr<EndingSignalHold> hold = std::move(hold_);
+  // The hold ends once the file is closed and its lock released, however this ends: should a
+  // step fail, the file is closed quietly first.
+  const std::unique_ptr<EndingSignalHold> hold = std::move(hold_);
+  const AtScopeEnd close_quietly([this] { file_->CloseQuietly(); });
+  writer_->Flush();
+  file_->Sync();
+  if (created_) SyncDirectoryOf(fs_, file_->path());
   file_->Close();
 }
 

@@ -46,16 +46,16 @@ std::string TemporaryPathOf(const std::string& target, long process_id) {
 namespace {
 
 // The regular file `dos_path` leads to, opened for a look that is told to no observer;
-// closed handle when there is none (`*exists` false) or it cannot be had (empty result).
-std::optional<os::FileHandle> OpenForLook(FileSystem& fs, const std::string& dos_path,
-                                          std::string* host_path, bool* exists) {
+// closed handle when there is none (`*exists` false), empty when it cannot be had.
+std::optional<os::OwnedHandle> OpenForLook(FileSystem& fs, const std::string& dos_path,
+                                           std::string* host_path, bool* exists) {
   const PathFacts facts = fs.Inspect(dos_path);
   *exists = false;
-  if (facts.kind == PathFacts::Kind::kMissing) return os::FileHandle{};
+  if (facts.kind == PathFacts::Kind::kMissing) return os::OwnedHandle{};
   if (facts.kind != PathFacts::Kind::kRegular) return std::nullopt;
   *host_path = facts.host_path;
   try {
-    os::FileHandle file = os::OpenForReading(facts.host_path);
+    std::optional<os::OwnedHandle> file(std::in_place, os::OpenForReading(facts.host_path));
     *exists = true;
     return file;
   } catch (const RunFailure&) {
@@ -68,22 +68,21 @@ std::optional<os::FileHandle> OpenForLook(FileSystem& fs, const std::string& dos
 std::optional<std::uint64_t> AppendPositionOf(FileSystem& fs, const std::string& dos_path) {
   std::string host;
   bool exists = false;
-  std::optional<os::FileHandle> file = OpenForLook(fs, dos_path, &host, &exists);
+  const std::optional<os::OwnedHandle> file = OpenForLook(fs, dos_path, &host, &exists);
   if (!file) return std::nullopt;
   if (!exists) return 0;
   std::optional<std::uint64_t> position;
   try {
-    std::uint64_t end = os::Size(*file, host);
+    std::uint64_t end = os::Size(file->get(), host);
     const size_t tail = end < kAppendTail ? static_cast<size_t>(end) : kAppendTail;
     char bytes[kAppendTail];
-    const size_t got = tail == 0 ? 0 : os::ReadAt(*file, end - tail, bytes, tail, host);
+    const size_t got = tail == 0 ? 0 : os::ReadAt(file->get(), end - tail, bytes, tail, host);
     if (const void* sub = got == 0 ? nullptr : std::memchr(bytes, kCtrlZ, got)) {
       end = end - tail + static_cast<std::uint64_t>(static_cast<const char*>(sub) - bytes);
     }
     position = end;
   } catch (const RunFailure&) {
   }
-  os::CloseQuietly(*file);
   return position;
 }
 
@@ -91,23 +90,22 @@ std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_
                                          size_t limit) {
   std::string host;
   ContentLook look;
-  std::optional<os::FileHandle> file = OpenForLook(fs, dos_path, &host, &look.exists);
+  const std::optional<os::OwnedHandle> file = OpenForLook(fs, dos_path, &host, &look.exists);
   if (!file) return std::nullopt;
   if (!look.exists) return look;
   std::optional<ContentLook> result;
   try {
-    look.size = os::Size(*file, host);
+    look.size = os::Size(file->get(), host);
     char block[64 * 1024];
     while (look.bytes.size() < limit) {
       const size_t want = std::min(sizeof block, limit - look.bytes.size());
-      const size_t got = os::ReadAt(*file, look.bytes.size(), block, want, host);
+      const size_t got = os::ReadAt(file->get(), look.bytes.size(), block, want, host);
       if (got == 0) break;
       look.bytes.append(block, got);
     }
     result = std::move(look);
   } catch (const RunFailure&) {
   }
-  os::CloseQuietly(*file);
   return result;
 }
 

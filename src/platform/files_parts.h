@@ -38,36 +38,36 @@ class ObservedFile {
 
   void OpenForReading() {
     Announce(FileOperation::kOpen);
-    handle_ = os::OpenForReading(path_);
+    handle_ = os::OwnedHandle(os::OpenForReading(path_));
   }
   void CreateNew() {
     Announce(FileOperation::kCreate);
-    handle_ = os::CreateNew(path_);
+    handle_ = os::OwnedHandle(os::CreateNew(path_));
   }
   // Opens the file to append to, creating it when missing; whether it was there decides
   // what is announced. Returns whether the file was created.
   bool OpenForAppending(bool exists) {
     Announce(exists ? FileOperation::kOpen : FileOperation::kCreate);
     bool created = false;
-    handle_ = os::OpenForAppending(path_, &created);
+    handle_ = os::OwnedHandle(os::OpenForAppending(path_, &created));
     return created;
   }
 
   size_t Read(char* buffer, size_t n) {
     Announce(FileOperation::kRead);
-    return n == 0 ? 0 : os::Read(handle_, buffer, n, path_);
+    return n == 0 ? 0 : os::Read(handle_.get(), buffer, n, path_);
   }
   size_t ReadAt(std::uint64_t offset, char* buffer, size_t n) {
     Announce(FileOperation::kRead);
-    return os::ReadAt(handle_, offset, buffer, n, path_);
+    return os::ReadAt(handle_.get(), offset, buffer, n, path_);
   }
   void AnnounceRead() { Announce(FileOperation::kRead); }
   size_t ReadAtUnannounced(std::uint64_t offset, char* buffer, size_t n) {
-    return n == 0 ? 0 : os::ReadAt(handle_, offset, buffer, n, path_);
+    return n == 0 ? 0 : os::ReadAt(handle_.get(), offset, buffer, n, path_);
   }
   std::uint64_t Size() {
     Announce(FileOperation::kSize);
-    return os::Size(handle_, path_);
+    return os::Size(handle_.get(), path_);
   }
 
   // `offset` is where the bytes land: the file's end for an appended file.
@@ -76,7 +76,7 @@ class ObservedFile {
     event.offset = offset;
     event.bytes = bytes;
     fs_.Announce(event);
-    os::WriteAll(handle_, bytes, path_);
+    os::WriteAll(handle_.get(), bytes, path_);
   }
   void WriteQuietly(std::uint64_t offset, std::string_view bytes) {
     if (bytes.empty()) return;
@@ -85,46 +85,43 @@ class ObservedFile {
     event.bytes = bytes;
     event.may_fail = false;
     fs_.Announce(event);
-    (void)os::WriteQuietly(handle_, bytes);
+    (void)os::WriteQuietly(handle_.get(), bytes);
   }
   void Truncate(std::uint64_t size) {
     FileOperationEvent event = file_parts::Event(FileOperation::kTruncate, path_);
     event.offset = size;
     fs_.Announce(event);
-    os::Truncate(handle_, size, path_);
+    os::Truncate(handle_.get(), size, path_);
   }
   void Sync() {
     Announce(FileOperation::kSyncFile);
-    os::Sync(handle_, path_);
+    os::Sync(handle_.get(), path_);
   }
   void CopyPermissionsQuietly(const os::FileInfo& like) {
-    os::CopyPermissionsQuietly(handle_, like);
+    os::CopyPermissionsQuietly(handle_.get(), like);
   }
   void Lock() {
     Announce(FileOperation::kLock);
-    os::Lock(handle_, path_);
+    os::Lock(handle_.get(), path_);
   }
   bool TryLock() {
     Announce(FileOperation::kLock);
-    return os::TryLock(handle_, path_);
+    return os::TryLock(handle_.get(), path_);
   }
 
-  // The handle is closed even when the observer or the close fails.
+  // The handle is closed even when the observer or the close fails: it is this call's
+  // from the start, and closed quietly when the announcement fails.
   void Close() {
-    try {
-      Announce(FileOperation::kClose);
-    } catch (...) {
-      os::CloseQuietly(handle_);
-      throw;
-    }
-    os::Close(handle_, path_);
+    os::OwnedHandle closing = std::move(handle_);
+    Announce(FileOperation::kClose);
+    closing.Close(path_);
   }
   void CloseQuietly() {
     if (!handle_.is_open()) return;
     FileOperationEvent event = file_parts::Event(FileOperation::kClose, path_);
     event.may_fail = false;
     fs_.Announce(event);
-    os::CloseQuietly(handle_);
+    handle_.CloseQuietly();
   }
 
  private:
@@ -132,7 +129,7 @@ class ObservedFile {
 
   FileSystem& fs_;
   std::string path_;
-  os::FileHandle handle_;
+  os::OwnedHandle handle_;
 };
 
 // The one buffered writer of the files that are written: bytes are held until this many
@@ -168,6 +165,20 @@ class BufferedWriter {
   ObservedFile& file_;
   std::uint64_t position_;
   std::string buffer_;
+};
+
+// Runs a clean-up when its scope ends, however it ends (a failure's unwinding included): the
+// clean-up of steps that may fail partway. The clean-up must not fail.
+template <typename CleanUp>
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(CleanUp clean_up) : clean_up_(std::move(clean_up)) {}
+  ~AtScopeEnd() { clean_up_(); }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  CleanUp clean_up_;
 };
 
 namespace file_parts {

@@ -137,6 +137,40 @@ bool TryLock(FileHandle file, const std::string& path);  // false when another h
 void Close(FileHandle& file, const std::string& path);
 void CloseQuietly(FileHandle& file);
 
+// An open file that its owner closes, quietly, when the owner's scope ends however it ends
+// (a failure's unwinding included), unless it was closed before or handed on.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(FileHandle file) : file_(file) {}
+  ~OwnedHandle() { os::CloseQuietly(file_); }
+  OwnedHandle(OwnedHandle&& other) noexcept : file_(other.Release()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      os::CloseQuietly(file_);
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  FileHandle get() const { return file_; }
+  bool is_open() const { return file_.is_open(); }
+  // Hands the file on: from now on this object owns nothing.
+  FileHandle Release() {
+    const FileHandle file = file_;
+    file_ = FileHandle{};
+    return file;
+  }
+  // Closes the file now, failing as Close fails; it is closed either way.
+  void Close(const std::string& path) { os::Close(file_, path); }
+  void CloseQuietly() { os::CloseQuietly(file_); }
+
+ private:
+  FileHandle file_;
+};
+
 // Renames `from` over `to` in one step: `to` is the old file or the new one, never
 // missing (POSIX: rename; Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING |
 // MOVEFILE_WRITE_THROUGH, retried while another process holds `to` open).
