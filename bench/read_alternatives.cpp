@@ -31,7 +31,7 @@
 #include <string_view>
 #include <thread>
 
-#include "common/byte_search.h"
+#include "platform/byte_search.h"
 
 namespace {
 

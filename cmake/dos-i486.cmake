@@ -16,8 +16,8 @@ set(CMAKE_CXX_COMPILER ${QUORVANE_DOS_TOOL_PREFIX}g++)
 
 # Code for a 486 at fixed addresses (the image is linked at offset 0), each function and
 # datum in a section of its own for the linker to drop what is unused; no stack protector
-# and no CET (the runtime has no guard and a 486 no ENDBR32); the byte loop for searches.
-set(QUORVANE_DOS_FLAGS "-m32 -march=i486 -fno-pic -fno-pie -ffunction-sections -fdata-sections -fno-stack-protector -fcf-protection=none -DQUORVANE_NO_SIMD_SEARCH")
+# and no CET (the runtime has no guard and a 486 no ENDBR32).
+set(QUORVANE_DOS_FLAGS "-m32 -march=i486 -fno-pic -fno-pie -ffunction-sections -fdata-sections -fno-stack-protector -fcf-protection=none")
 set(CMAKE_C_FLAGS_INIT "${QUORVANE_DOS_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${QUORVANE_DOS_FLAGS}")
 # The compilers are tried on libraries: a program needs the start-up, which the build makes.

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/byte_search_paths.h"
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/byte_search_paths.h"
 #include "platform/failure.h"
 
 namespace quorvane::fuzzing {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_search.h"
 #include "common/read_ahead.h"
+#include "platform/byte_search.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_search_paths.h"
 #include "common/line_reader.h"
 #include "common/read_ahead.h"
+#include "platform/byte_search_paths.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"
 #include "tests/support/file_test.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_search_paths.h"
 #include "common/line_reader_modes.h"
+#include "platform/byte_search_paths.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/byte_notation.h"

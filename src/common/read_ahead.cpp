@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/byte_search.h"
+#include "platform/byte_search.h"
 #include "platform/ending_signals.h"
 
 namespace quorvane {

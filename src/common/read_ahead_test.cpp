@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/byte_search.h"
 #include "common/line_reader.h"
 #include "common/line_reader_modes.h"
+#include "platform/byte_search.h"
 #include "platform/ending_signals.h"
 #include "platform/failure.h"
 #include "platform/file_observer.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_search_paths.h"
 #include "common/caller_record.h"
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "inputs/callers_log.h"
+#include "platform/byte_search_paths.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/file_test.h"

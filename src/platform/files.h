@@ -312,9 +312,11 @@ class AppendFile {
   AppendFile(FileSystem& fs, const std::string& dos_path, std::optional<std::uint64_t> position);
 
   FileSystem& fs_;
+  // From the lock to the close; declared before the file, so that it ends after the file
+  // is closed when a failure ends the construction.
+  std::unique_ptr<EndingSignalHold> hold_;
   std::unique_ptr<ObservedFile> file_;
   std::unique_ptr<BufferedWriter> writer_;
-  std::unique_ptr<EndingSignalHold> hold_;  // from the lock to the close
   bool created_ = false;
 };
 

@@ -256,16 +256,15 @@ bool CloseHandle(std::uint16_t handle) {
 // A handle that DOS opened: kept only when it is a file on disk. A device (CON, NUL,
 // COM1, ...) would make a read or write wait for a party that may never come.
 std::uint16_t KeepRegular(std::uint16_t handle, const std::string& path) {
+  // Closed again when it is refused.
+  OwnedHandle file(FileHandle{handle});
   QvRegisters r{};
   r.ebx = handle;
   const Call info = Dos(0x4400, r);
   if (!info.failed() && (info.r.edx & kDevice) != 0) {
-    r = QvRegisters{};
-    r.ebx = handle;
-    Dos(0x3E00, r);
     Fail(FailureKind::kOther, path + " is not a regular file");
   }
-  return handle;
+  return Native(file.Release());
 }
 
 // Opens an existing file; the DOS error when it cannot be opened, 0 when it is.

@@ -44,24 +44,13 @@ FileHandle Handle(int fd) { return FileHandle{fd}; }
 int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
   int fd = RetryInterrupted([&] { return ::open(path.c_str(), flags | O_NONBLOCK, mode); });
   if (fd < 0) return fd;
+  // Closed again when it is refused, once the failure has taken errno's reason.
+  OwnedHandle file(Handle(fd));
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    FailOs("cannot look up", path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Fail(FailureKind::kOther, path + " is not a regular file");
-  }
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    FailOs("cannot open", path);
-  }
-  return fd;
+  if (::fstat(fd, &st) != 0) FailOs("cannot look up", path);
+  if (!S_ISREG(st.st_mode)) Fail(FailureKind::kOther, path + " is not a regular file");
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) FailOs("cannot open", path);
+  return Descriptor(file.Release());
 }
 
 }  // namespace

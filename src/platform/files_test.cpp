@@ -573,6 +573,44 @@ TEST_F(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   }
 }
 
+// An open that finds no regular file closes what it opened before it fails, and a look at
+// a file closes the file it read: no descriptor is left behind by either.
+TEST_F(FilesTest, RefusedOpensAndLooksLeaveNoDescriptorOpen) {
+  ASSERT_EQ(::mkfifo(At("pipe.dat").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/dev/zero", At("zero.dat").c_str()), 0);
+  Put(At("log.bbs"), std::string(200, 'x') + "tail\x1A" + "after");
+  static const struct {
+    const char* name;
+    void (*open)(FileSystem& fs, const std::string& dos_path);
+  } openers[] = {
+      {"read", [](FileSystem& fs, const std::string& path) { InputFile in(fs, path); }},
+      {"append", [](FileSystem& fs, const std::string& path) { AppendFile out(fs, path); }},
+      {"lock",
+       [](FileSystem& fs, const std::string& path) {
+         LockFile::Acquire(fs, path, std::chrono::milliseconds(0));
+       }},
+  };
+  const int descriptors = OpenDescriptorCount();
+  FileSystem fs(wd_);
+  for (const char* entry : {"PIPE.DAT", "zero.dat"}) {
+    for (const auto& opener : openers) {
+      const std::string name = std::string(opener.name) + " of " + entry;
+      EXPECT_EQ(Outcome([&] { opener.open(fs, entry); }), "kOther") << name;
+      EXPECT_EQ(OpenDescriptorCount(), descriptors) << name;
+    }
+  }
+
+  EXPECT_EQ(AppendPositionOf(fs, "LOG.BBS"), std::optional<std::uint64_t>(204));
+  EXPECT_EQ(AppendPositionOf(fs, "missing.bbs"), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(AppendPositionOf(fs, "pipe.dat"), std::nullopt);
+  const std::optional<ContentLook> look = LookAtContent(fs, "log.bbs", 3);
+  ASSERT_TRUE(look.has_value());
+  EXPECT_TRUE(look->exists);
+  EXPECT_EQ(look->bytes, "xxx");
+  EXPECT_EQ(look->size, 210u);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
 // ---- closing ----
 
 // A failure that leaves the scope of open files closes each of them as its clean-up: the

@@ -137,14 +137,15 @@ HANDLE OpenRegular(const std::string& path, DWORD access, DWORD disposition) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return handle;
   DWORD error = GetLastError();  // ERROR_ALREADY_EXISTS tells an OPEN_ALWAYS what it did
+  // Closed again when it is refused.
+  OwnedHandle file(Handle(handle));
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    CloseHandle(handle);
     Fail(FailureKind::kOther, path + " is not a regular file");
   }
   SetLastError(error);
-  return handle;
+  return Native(file.Release());
 }
 
 // Characters no Windows file name may hold; ":" would name an NTFS stream of a file.

@@ -13,10 +13,12 @@
 // and in DOS itself (QUORVANE.EXE) files_dos.cpp, console_dos.cpp and clock_dos.cpp.
 //
 // The rules themselves are portable and live over this seam: DOS path parsing
-// (dos_path.cpp), path resolution from the working directory and the drives, the file
-// classes with their one buffered writer, the append rule, temporary file names, the
-// order of a replacement's steps and of the syncs that make it durable, the operation
-// observer (files.cpp), the console grid and its snapshot (console.cpp), the hold on
+// (dos_path.cpp), path resolution from the working directory and the drives
+// (files_resolution.cpp), the file classes with their one buffered writer, the append
+// rule and the order of a replacement's steps and of the syncs that make it durable
+// (files_classes.cpp), temporary file names and the looks and removals of a run's record
+// (files_looks.cpp), host paths (files_host.cpp), the operation observer
+// (files_observer.cpp), the console grid and its snapshot (console.cpp), the hold on
 // ending signals (ending_signals.cpp).
 //
 // For every function: paths are host paths as the resolver builds them (components joined
@@ -134,6 +136,40 @@ bool TryLock(FileHandle file, const std::string& path);  // false when another h
 // Closes the file; it is closed, and `file` is closed, even when this throws.
 void Close(FileHandle& file, const std::string& path);
 void CloseQuietly(FileHandle& file);
+
+// An open file that its owner closes, quietly, when the owner's scope ends however it ends
+// (a failure's unwinding included), unless it was closed before or handed on.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(FileHandle file) : file_(file) {}
+  ~OwnedHandle() { os::CloseQuietly(file_); }
+  OwnedHandle(OwnedHandle&& other) noexcept : file_(other.Release()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      os::CloseQuietly(file_);
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  FileHandle get() const { return file_; }
+  bool is_open() const { return file_.is_open(); }
+  // Hands the file on: from now on this object owns nothing.
+  FileHandle Release() {
+    const FileHandle file = file_;
+    file_ = FileHandle{};
+    return file;
+  }
+  // Closes the file now, failing as Close fails; it is closed either way.
+  void Close(const std::string& path) { os::Close(file_, path); }
+  void CloseQuietly() { os::CloseQuietly(file_); }
+
+ private:
+  FileHandle file_;
+};
 
 // Renames `from` over `to` in one step: `to` is the old file or the new one, never
 // missing (POSIX: rename; Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING |

@@ -1,76 +1,14 @@
-#include "common/byte_search.h"
+// The byte searches' vector bodies, for the files of the processors that have vectors
+// (byte_search_x86.cpp, byte_search_neon.cpp): each instantiates them for its targets.
+#pragma once
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 
-#include "common/byte_search_paths.h"
+#include "platform/byte_search_parts.h"
 
-// QUORVANE_NO_SIMD_SEARCH: the byte loop alone (DOS, where SSE is off).
-#if defined(QUORVANE_NO_SIMD_SEARCH)
-#elif defined(__x86_64__) || defined(__i386__)
-#define QUORVANE_SEARCH_X86 1
-#include <immintrin.h>
-#elif defined(__aarch64__)
-#define QUORVANE_SEARCH_NEON 1
-#include <arm_neon.h>
-#endif
-
-namespace quorvane {
-namespace {
-
-using byte_search_paths::Path;
-
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
-constexpr char kCtrlZ = '\x1a';
-
-struct Texts {
-  std::string_view first;
-  std::string_view second;
-};
-
-bool IsStop(char c) { return c == kNul || c == kCtrlZ; }
-
-// Byte by byte: most places checked differ in their first bytes.
-bool TextAt(const char* w, size_t at, size_t end, std::string_view text) {
-  if (end - at < text.size()) return false;
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (w[at + k] != text[k]) return false;
-  }
-  return true;
-}
-
-// Whether w[p] answers FindTextAfterBreakOrStop.
-bool TextOrStopAt(const char* w, size_t p, size_t end, const Texts& texts) {
-  return IsStop(w[p]) || ((w[p - 1] == kCr || w[p - 1] == kLf) &&
-                          (TextAt(w, p, end, texts.first) || TextAt(w, p, end, texts.second)));
-}
-
-// ---- The byte loops: the searches' definition, and the end of every block that is too
-// short for a vector step.
-
-size_t TextsBytes(const char* w, size_t from, size_t end, const Texts& texts) {
-  for (size_t p = from; p < end; ++p) {
-    if (TextOrStopAt(w, p, end, texts)) return p;
-  }
-  return end;
-}
-
-size_t CrOrStopBytes(const char* w, size_t from, size_t end) {
-  for (size_t p = from; p < end; ++p) {
-    if (w[p] == kCr || IsStop(w[p])) return p;
-  }
-  return end;
-}
-
-size_t LastCrBytes(const char* w, size_t from, size_t end) {
-  for (size_t p = end; p > from; --p) {
-    if (w[p - 1] == kCr) return p - 1;
-  }
-  return end;
-}
+namespace quorvane::byte_search_parts {
 
 // ---- The vector bodies, written once over the vector width with the compilers' vector
 // extensions. A Target gives the vector type and the one step the extensions lack:
@@ -150,7 +88,7 @@ void LineStartHits(V& hits, const char* at, const TextVectors<V>& c) {
 // Hides from the compiler that a pointer is the one it had: the second look loads its
 // vectors afresh instead of keeping the first look's in registers (and on the stack)
 // through the whole loop for the rare vectors that need it.
-const char* Afresh(const char* p) {
+inline const char* Afresh(const char* p) {
   __asm__("" : "+r"(p));
   return p;
 }
@@ -271,183 +209,4 @@ size_t LastCrVector(const char* w, size_t from, size_t end) {
   return found == i ? end : found;
 }
 
-#if defined(QUORVANE_SEARCH_X86)
-using Vector16 = char __attribute__((vector_size(16)));
-using Vector32 = char __attribute__((vector_size(32)));
-
-struct Sse2 {
-  using Vector = Vector16;
-  __attribute__((target("sse2"))) static std::uint32_t Mask(const Vector16& v) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(v)));
-  }
-  static size_t Lane(std::uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
-  static size_t LastLane(std::uint32_t mask) {
-    return 31 - static_cast<size_t>(__builtin_clz(mask));
-  }
-};
-
-struct Avx2 {
-  using Vector = Vector32;
-  __attribute__((target("avx2"))) static std::uint32_t Mask(const Vector32& v) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(v)));
-  }
-  static size_t Lane(std::uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
-  static size_t LastLane(std::uint32_t mask) {
-    return 31 - static_cast<size_t>(__builtin_clz(mask));
-  }
-};
-
-__attribute__((target("sse2"), flatten)) size_t TextsSse2(const char* w, size_t from, size_t end,
-                                                          const Texts& texts) {
-  return TextsVector<Sse2>(w, from, end, texts);
-}
-__attribute__((target("sse2"), flatten)) size_t CrOrStopSse2(const char* w, size_t from,
-                                                             size_t end) {
-  return CrOrStopVector<Sse2>(w, from, end);
-}
-__attribute__((target("sse2"), flatten)) size_t LastCrSse2(const char* w, size_t from, size_t end) {
-  return LastCrVector<Sse2>(w, from, end);
-}
-__attribute__((target("avx2"), flatten)) size_t TextsAvx2(const char* w, size_t from, size_t end,
-                                                          const Texts& texts) {
-  return TextsVector<Avx2>(w, from, end, texts);
-}
-__attribute__((target("avx2"), flatten)) size_t CrOrStopAvx2(const char* w, size_t from,
-                                                             size_t end) {
-  return CrOrStopVector<Avx2>(w, from, end);
-}
-__attribute__((target("avx2"), flatten)) size_t LastCrAvx2(const char* w, size_t from, size_t end) {
-  return LastCrVector<Avx2>(w, from, end);
-}
-#endif
-
-#if defined(QUORVANE_SEARCH_NEON)
-using Vector16 = char __attribute__((vector_size(16)));
-
-struct Neon {
-  using Vector = Vector16;
-  // Shifting each pair of lanes right by 4 and narrowing it to one byte keeps four bits
-  // of each lane: lane j lands in bits 4j to 4j + 3, of which bit 4j + 3 is kept.
-  static std::uint64_t Mask(const Vector16& v) {
-    const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(reinterpret_cast<uint8x16_t>(v)), 4);
-    return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0) & 0x8888888888888888u;
-  }
-  static size_t Lane(std::uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) >> 2; }
-  static size_t LastLane(std::uint64_t mask) {
-    return (63 - static_cast<size_t>(__builtin_clzll(mask))) >> 2;
-  }
-};
-
-__attribute__((flatten)) size_t TextsNeon(const char* w, size_t from, size_t end,
-                                          const Texts& texts) {
-  return TextsVector<Neon>(w, from, end, texts);
-}
-__attribute__((flatten)) size_t CrOrStopNeon(const char* w, size_t from, size_t end) {
-  return CrOrStopVector<Neon>(w, from, end);
-}
-__attribute__((flatten)) size_t LastCrNeon(const char* w, size_t from, size_t end) {
-  return LastCrVector<Neon>(w, from, end);
-}
-#endif
-
-// ---- The choice of a way, once, from what the processor has.
-
-struct Searches {
-  Path path;
-  size_t (*texts)(const char*, size_t, size_t, const Texts&);
-  size_t (*cr_or_stop)(const char*, size_t, size_t);
-  size_t (*last_cr)(const char*, size_t, size_t);
-};
-
-bool Runs(Path path) {
-  switch (path) {
-    case Path::kBytes:
-      return true;
-#if defined(QUORVANE_SEARCH_X86)
-    case Path::kSse2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("sse2");
-    case Path::kAvx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-#endif
-#if defined(QUORVANE_SEARCH_NEON)
-    case Path::kNeon:
-      return true;
-#endif
-    default:
-      return false;
-  }
-}
-
-Searches SearchesOf(Path path) {
-  switch (path) {
-#if defined(QUORVANE_SEARCH_X86)
-    case Path::kSse2:
-      return {path, TextsSse2, CrOrStopSse2, LastCrSse2};
-    case Path::kAvx2:
-      return {path, TextsAvx2, CrOrStopAvx2, LastCrAvx2};
-#endif
-#if defined(QUORVANE_SEARCH_NEON)
-    case Path::kNeon:
-      return {path, TextsNeon, CrOrStopNeon, LastCrNeon};
-#endif
-    default:
-      return {Path::kBytes, TextsBytes, CrOrStopBytes, LastCrBytes};
-  }
-}
-
-Searches& Active() {
-  static Searches active = SearchesOf(byte_search_paths::Available().back());
-  return active;
-}
-
-}  // namespace
-
-size_t FindTextAfterBreakOrStop(const char* w, size_t from, size_t end, std::string_view first,
-                                std::string_view second) {
-  return Active().texts(w, from, end, Texts{first, second});
-}
-
-size_t FindCrOrStop(const char* w, size_t from, size_t end) {
-  return Active().cr_or_stop(w, from, end);
-}
-
-size_t FindLastCr(const char* w, size_t from, size_t end) { return Active().last_cr(w, from, end); }
-
-namespace byte_search_paths {
-
-std::string_view Name(Path path) {
-  switch (path) {
-    case Path::kBytes:
-      return "bytes";
-    case Path::kSse2:
-      return "SSE2";
-    case Path::kAvx2:
-      return "AVX2";
-    case Path::kNeon:
-      return "NEON";
-  }
-  return "?";
-}
-
-std::vector<Path> Available() {
-  std::vector<Path> paths;
-  for (Path path : {Path::kBytes, Path::kSse2, Path::kAvx2, Path::kNeon}) {
-    if (Runs(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-bool Use(Path path) {
-  if (!Runs(path)) return false;
-  Active() = SearchesOf(path);
-  return true;
-}
-
-ScopedPath::ScopedPath(Path path) : before_(Active().path) { Use(path); }
-
-ScopedPath::~ScopedPath() { Use(before_); }
-
-}  // namespace byte_search_paths
-}  // namespace quorvane
+}  // namespace quorvane::byte_search_parts

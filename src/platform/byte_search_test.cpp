@@ -1,4 +1,4 @@
-#include "common/byte_search.h"
+#include "platform/byte_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_search_paths.h"
+#include "platform/byte_search_paths.h"
 #include "tests/support/byte_notation.h"
 
 namespace quorvane {
@@ -247,8 +247,13 @@ TEST(ByteSearchTest, RunsEveryWayTheProcessorHas) {
   const std::vector<Path> paths = byte_search_paths::Available();
   ASSERT_FALSE(paths.empty());
   EXPECT_EQ(paths.front(), Path::kBytes);
+  // The build took the vectors of the processor it built for.
+#if defined(__x86_64__) || defined(__i386__)
 #if defined(__x86_64__)
   EXPECT_NE(std::find(paths.begin(), paths.end(), Path::kSse2), paths.end());
+#endif
+  EXPECT_EQ(std::find(paths.begin(), paths.end(), Path::kSse2) != paths.end(),
+            __builtin_cpu_supports("sse2") != 0);
   EXPECT_EQ(std::find(paths.begin(), paths.end(), Path::kAvx2) != paths.end(),
             __builtin_cpu_supports("avx2") != 0);
 #elif defined(__aarch64__)
