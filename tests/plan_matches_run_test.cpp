@@ -18,7 +18,7 @@
 #include "inputs/run_plan.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 #include "tests/support/bbs_dir.h"
 
 namespace quorvane::test {

@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/program.h"
 

@@ -8,9 +8,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "run/after_call.h"
-#include "run/command_line.h"
+#include "app/command_line.h"
 #include "run/serve.h"
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 
 #ifndef QUORVANE_RELEASE
 #error "QUORVANE_RELEASE (the release number) is defined by the build"

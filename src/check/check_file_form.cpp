@@ -1,4 +1,4 @@
-#include "run/check_file_form.h"
+#include "check/check_file_form.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "run/check_gather.h"
+#include "check/check_gather.h"
 
 #include <algorithm>
 #include <set>

@@ -14,8 +14,8 @@
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/check_paths.h"
-#include "run/check_run_now.h"
+#include "check/check_paths.h"
+#include "check/check_run_now.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 #include "platform/dos_path.h"
-#include "run/check_text.h"
+#include "check/check_text.h"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 #include <gtest/gtest.h>
 
-#include "run/check_file_form.h"
+#include "check/check_file_form.h"
 
 namespace quorvane {
 namespace {

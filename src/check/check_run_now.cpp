@@ -1,4 +1,4 @@
-#include "run/check_run_now.h"
+#include "check/check_run_now.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "inputs/run_plan.h"
-#include "run/check_text.h"
+#include "check/check_text.h"
 
 namespace quorvane {
 namespace {

@@ -13,7 +13,7 @@
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 namespace quorvane {
 

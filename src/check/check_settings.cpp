@@ -1,12 +1,12 @@
-#include "run/check_settings.h"
+#include "check/check_settings.h"
 
 #include <optional>
 #include <set>
 
 #include "common/texts.h"
 #include "platform/dos_path.h"
-#include "run/check_paths.h"
-#include "run/check_text.h"
+#include "check/check_paths.h"
+#include "check/check_text.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/check_text.h"
+#include "check/check_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 
 #include <algorithm>
 #include <map>
@@ -10,13 +10,13 @@
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/run_plan.h"
-#include "run/check_cut_off.h"
-#include "run/check_file_form.h"
-#include "run/check_gather.h"
-#include "run/check_paths.h"
-#include "run/check_run_now.h"
-#include "run/check_settings.h"
-#include "run/check_text.h"
+#include "check/check_cut_off.h"
+#include "check/check_file_form.h"
+#include "check/check_gather.h"
+#include "check/check_paths.h"
+#include "check/check_run_now.h"
+#include "check/check_settings.h"
+#include "check/check_text.h"
 
 namespace quorvane {
 namespace {

@@ -28,7 +28,7 @@
 #include "platform/files.h"
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/file_faults.h"
 
