@@ -131,19 +131,16 @@ Lookup LookUp(FileSystem& fs, const std::string& dos_path) {
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
-// Every file a run can write or append to: the plan of a run for a new user who dropped
-// carrier, with every rendering of both bulletins switched on. Which of them the
-// configuration has switched on is read from the steps' switch lines.
+// Every file a run can write or append to: the plan's candidates, of every run, of a new
+// user and of a dropped carrier, but those whose line is NONE; a screen switched off stays
+// (its switch line tells that it is off).
 RunPlan EveryFileARunWrites(const BulletinConfig& config) {
-  BulletinConfig all_on = config;
-  for (const ConfigLine& line : ConfigTable()) {
-    if (line.kind == ConfigKind::kSwitch && line.bulletin) all_on.*line.field = "YES";
+  RunPlan plan = PlanRun(config, CallerInfo{}, LogScanResult{});
+  plan.steps.clear();
+  for (const PlanStep& step : plan.candidates) {
+    if (!step.skip || step.skip->reason == SkipReason::kSwitchOff) plan.steps.push_back(step);
   }
-  LogScanResult scan;
-  scan.FoundAny = true;
-  scan.NewUserFlag = true;
-  scan.DropCarrierFlag = true;
-  return PlanRun(all_on, CallerInfo{}, scan);
+  return plan;
 }
 
 // One bulletin in its three renderings: the plan's screens of the bulletin, each on or off

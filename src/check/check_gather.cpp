@@ -132,7 +132,7 @@ std::vector<std::string> WrittenPaths(const BulletinConfig& c, const CallerInfo*
       paths.push_back(ScreenPath(c.ScreenDir, ValueOf(c, BaseNameLine(bulletin)), rendering));
     }
   }
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kPlain}) {
+  for (Rendering rendering : kNoticeRenderings) {
     paths.push_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering));
   }
   if (caller != nullptr) {

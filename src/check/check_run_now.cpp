@@ -14,7 +14,7 @@ namespace {
 
 // How the listing names what a step does to its file.
 std::string StepDone(const PlanStep& step) {
-  const bool new_user = EventOf(step.phase) == EventKind::kNewUser;
+  const bool new_user = step.event == EventKind::kNewUser;
   switch (step.kind) {
     case StepKind::kLock:
       return "lock taken";

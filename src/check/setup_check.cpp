@@ -202,23 +202,25 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
   }
 }
 
-// Which runs write `path`, from their plans: every run, or only the runs of a new user or
-// of a dropped carrier ("a run for a new user").
+// Which runs write `path`, from the plan's candidates: every run, or only the runs of a new
+// user or of a dropped carrier ("a run for a new user").
 std::string CreatedBy(const BulletinConfig& config, const CallerInfo& caller,
                       const std::string& path) {
-  auto writes = [&](bool new_user, bool dropped) {
-    LogScanResult scan;
-    scan.FoundAny = true;
-    scan.NewUserFlag = new_user;
-    scan.DropCarrierFlag = dropped;
-    for (const PlanStep& step : PlanRun(config, caller, scan).steps) {
-      if (step.path == path) return true;
+  bool new_user = false;
+  bool dropped = false;
+  for (const PlanStep& step : PlanRun(config, caller, LogScanResult{}).candidates) {
+    if (step.path != path || step.skip) continue;
+    switch (step.when) {
+      case When::kAlways:
+        return "a run";
+      case When::kNewUser:
+        new_user = true;
+        break;
+      case When::kDroppedCarrier:
+        dropped = true;
+        break;
     }
-    return false;
-  };
-  if (writes(false, false)) return "a run";
-  const bool new_user = writes(true, false);
-  const bool dropped = writes(false, true);
+  }
   if (new_user && dropped) return "a run for a new user or a dropped carrier";
   if (new_user) return "a run for a new user";
   if (dropped) return "a run for a dropped carrier";
@@ -277,7 +279,7 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
       Row(out, label, path, output(path, true, screens));
     }
   }
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kPlain}) {
+  for (Rendering rendering : kNoticeRenderings) {
     const std::string path = ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering);
     Row(out, "sysop's notices, " + std::string(RenderingName(rendering)), path,
         output(path, false, screens));

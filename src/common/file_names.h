@@ -33,6 +33,7 @@ std::string CallersLogPath(std::string_view log_dir);
 // "Ascii" (LtcAsciiFlag, WelcomeAsciiTemplate), as do the console's done lines.
 enum class Rendering { kAnsi, kPlain, kRip };
 inline constexpr Rendering kRenderings[] = {Rendering::kAnsi, Rendering::kPlain, Rendering::kRip};
+inline constexpr Rendering kNoticeRenderings[] = {Rendering::kAnsi, Rendering::kPlain};
 std::string_view Extension(Rendering rendering);
 
 // A screen file: ScreenDir, a base name (LtcBaseName, LtnuBaseName, NotifyBaseName or the

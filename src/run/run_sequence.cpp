@@ -54,16 +54,18 @@ void TakeLock(RunState& run, const PlanStep& step) {
   }
 }
 
+bool OfCallers(const PlanStep& step) { return step.bulletin == Bulletin::kLastTenCallers; }
+
 void ReplaceHistory(RunState& run, const PlanStep& step) {
-  if (step.phase == Phase::kCallerHistory) {
-    run.callers = UpdateCallerHistory(run.files(), run.newest);
+  if (OfCallers(step)) {
+    run.callers = UpdateCallerHistory(run.files(), step.path, run.newest);
   } else {
-    run.new_users = UpdateNewUserHistory(run.files(), run.callers[0]);
+    run.new_users = UpdateNewUserHistory(run.files(), step.path, run.callers[0]);
   }
 }
 
 void ReplaceScreen(RunState& run, const PlanStep& step) {
-  const std::string screen = step.phase == Phase::kCallerHistory
+  const std::string screen = OfCallers(step)
                                  ? LtcScreen(*step.rendering, run.callers,
                                              LtcScreenValues{run.config.BbsName, run.today_text,
                                                              run.caller.TotalCallsToday})
@@ -73,11 +75,11 @@ void ReplaceScreen(RunState& run, const PlanStep& step) {
 
 void AppendEventScreen(RunState& run, const PlanStep& step) {
   AppendTemplate(run.files(), step.template_path, run.caller.UserNumber, step.path);
-  run.status.ShowTemplateCopied(*EventOf(step.phase), *step.rendering, run.callers[0].Name);
+  run.status.ShowTemplateCopied(*step.event, *step.rendering, run.callers[0].Name);
 }
 
 void AppendEventNotice(RunState& run, const PlanStep& step) {
-  AppendNotice(run.files(), step.path, *EventOf(step.phase), *step.rendering,
+  AppendNotice(run.files(), step.path, *step.event, *step.rendering,
                NoticeValuesOf(run.config, run.caller, run.callers[0]), run.clock());
 }
 
@@ -118,8 +120,7 @@ const std::string kRecord(kRunRecordFileName);
 // A history's checksum: of its first ten records (all that a replacement changes) and its
 // size. Empty when it cannot be looked at; `exists` tells whether the file is there.
 std::optional<std::uint64_t> HistoryChecksum(FileSystem& fs, const PlanStep& step, bool* exists) {
-  const size_t length =
-      step.phase == Phase::kCallerHistory ? kCallerRecordLength : kNewUserRecordLength;
+  const size_t length = OfCallers(step) ? kCallerRecordLength : kNewUserRecordLength;
   const auto look = LookAtContent(fs, step.path, 10 * length);
   *exists = look && look->exists;
   if (!look) return std::nullopt;
@@ -267,8 +268,8 @@ void FinishSteps(RunState& run, const RunRecord& record,
       case StepKind::kLock:
         continue;
       case StepKind::kReplaceHistory: {
-        const bool callers = step.phase == Phase::kCallerHistory;
-        const std::string path(callers ? kCallerHistoryFileName : kNewUserHistoryFileName);
+        const bool callers = OfCallers(step);
+        const std::string& path = step.path;
         if (noted || HistoryReplaced(run, step, facts)) {
           if (callers) {
             const auto records = ReadHistoryRecords(run.files(), path, kCallerRecordLength);
@@ -302,8 +303,8 @@ void FinishSteps(RunState& run, const RunRecord& record,
         } else {
           const NoticeValues values = NoticeValuesOf(run.config, run.caller, run.callers[0]);
           text = step.rendering == Rendering::kAnsi
-                     ? AnsiNotice(*EventOf(step.phase), values, run.clock())
-                     : PlainNotice(*EventOf(step.phase), values, run.clock());
+                     ? AnsiNotice(*step.event, values, run.clock())
+                     : PlainNotice(*step.event, values, run.clock());
         }
         const std::string host = FileKey(run.files(), step.path);
         std::optional<std::uint64_t>& at = cursors.try_emplace(host, facts.append_at).first->second;
