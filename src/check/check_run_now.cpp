@@ -6,6 +6,7 @@
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
+#include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
 #include "check/check_text.h"
 
@@ -108,7 +109,7 @@ bool PrintScan(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
     return false;
   }
   const LogScanResult& scan = *f.scan;
-  if (!scan.FoundAny) {
+  if (GateOf(*f.config, f.exclude_match, scan) == Gate::kNoCallToday) {
     out << "  callers log     no log-on of " << Shown(caller.UserName) << " or "
         << Shown(caller.Alias) << " dated " << f.today << "\n"
         << "  result          \"There have been no calls today\": the run ends and changes "

@@ -7,9 +7,7 @@
 #include "common/history_file.h"
 #include "common/texts.h"
 #include "events/events.h"
-#include "inputs/callers_log.h"
-#include "inputs/drop_file.h"
-#include "inputs/exclude_list.h"
+#include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
 #include "newusers/ltnu_screens.h"
 #include "newusers/new_user_history.h"
@@ -19,31 +17,32 @@
 namespace quorvane {
 namespace {
 
-// The exclude check, only when ExcludeFlag is on. True when the caller is on the list
-// and the run must end.
-bool CallerIsExcluded(RunState& run) {
-  run.status.ShowExcludeCheck();
-  run.Install(HandlerId::kExcludeList);
-  const auto line = FindInExcludeList(run.files(), run.caller.UserName, run.caller.Alias);
-  if (line) {
-    run.status.ShowExcluded(*line);
-    return true;
+// The run's side of reading its inputs: each read under its own handler, the exclude
+// check's console lines, and what has been read kept in the run's state as it is read (a
+// failed read shows what came before it).
+class RunReads : public RunInputsObserver {
+ public:
+  explicit RunReads(RunState& run) : run_(run) {}
+  void Reading(HandlerId handler, const RunInputs& so_far) override {
+    Keep(so_far);
+    if (handler == HandlerId::kExcludeList) run_.status.ShowExcludeCheck();
+    run_.Install(handler);
   }
-  run.status.ShowNotExcluded(run.caller.UserName);
-  return false;
-}
+  void ExcludeChecked(const RunInputs& read) override {
+    if (read.exclude_line) {
+      run_.status.ShowExcluded(*read.exclude_line);
+    } else {
+      run_.status.ShowNotExcluded(read.caller.UserName);
+    }
+  }
+  void Keep(const RunInputs& read) {
+    run_.config = read.config;
+    run_.caller = read.caller;
+  }
 
-// What the log says of today; the caller's own entries added to CallerInfo.
-LogScanResult ScanLog(RunState& run) {
-  run.Install(HandlerId::kCallersLog);
-  const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
-                                                run.caller.Alias, TodayLogDate(run.clock().Now()));
-  run.caller.NewUserFlag = scan.NewUserFlag.value_or(false);
-  run.caller.DropCarrierFlag = scan.DropCarrierFlag;
-  run.caller.CallerCallsToday = scan.CallerCallsToday;
-  run.caller.TotalCallsToday = scan.TotalCallsToday;
-  return scan;
-}
+ private:
+  RunState& run_;
+};
 
 // The multi-node lock, held until the run ends.
 void TakeLock(RunState& run, const PlanStep& step) {
@@ -407,20 +406,20 @@ RunOutcome::End RunPhases(RunState& run) {
   run.today_text = TodayText(run.clock().Now());
   run.status.DrawStartup(run.today_text);
 
-  run.Install(HandlerId::kConfig);
-  run.config = ReadBulletinConfig(run.files());
-
-  run.Install(HandlerId::kDropFile);
-  run.caller = ReadDropFile(run.files());
-
-  if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return RunOutcome::End::kExcluded;
-
-  const LogScanResult scan = ScanLog(run);
-  if (!scan.FoundAny) {
-    run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
-    return RunOutcome::End::kNoCallToday;
+  RunInputs read;
+  RunReads reads(run);
+  const Gate gate = ReadRunInputs(run.files(), run.clock(), read, reads);
+  reads.Keep(read);
+  switch (gate) {
+    case Gate::kExcluded:
+      return RunOutcome::End::kExcluded;
+    case Gate::kNoCallToday:
+      run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
+      return RunOutcome::End::kNoCallToday;
+    case Gate::kPlanned:
+      break;
   }
-
+  const LogScanResult& scan = read.scan;
   CarryOut(run, PlanRun(run.config, run.caller, scan), scan);
   return RunOutcome::End::kCompleted;
 }
