@@ -10,6 +10,7 @@
 #include "events/events.h"
 #include "inputs/drop_file.h"
 #include "inputs/exclude_list.h"
+#include "inputs/run_plan.h"
 
 namespace quorvane {
 namespace {
@@ -122,23 +123,14 @@ std::optional<std::string> FirstRecord(FileSystem& files, const std::string& dos
   }
 }
 
-// Every file a run may write, in the order the listing shows them; the caller's own
-// screens only when the caller's number can name a file.
+// Every file a run may write: the plan's candidates, those left out included (the listing
+// tells of them too); the caller's own screens only when the drop file is read.
 std::vector<std::string> WrittenPaths(const BulletinConfig& c, const CallerInfo* caller) {
-  std::vector<std::string> paths = {std::string(kLockFileName), std::string(kCallerHistoryFileName),
-                                    std::string(kNewUserHistoryFileName)};
-  for (Bulletin bulletin : {Bulletin::kLastTenCallers, Bulletin::kLastTenNewUsers}) {
-    for (Rendering rendering : kRenderings) {
-      paths.push_back(ScreenPath(c.ScreenDir, ValueOf(c, BaseNameLine(bulletin)), rendering));
-    }
-  }
-  for (Rendering rendering : kNoticeRenderings) {
-    paths.push_back(ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering));
-  }
-  if (caller != nullptr) {
-    for (Rendering rendering : kRenderings) {
-      paths.push_back(ScreenPath(c.ScreenDir, caller->UserNumber, rendering));
-    }
+  std::vector<std::string> paths;
+  for (const PlanStep& step :
+       PlanRun(c, caller != nullptr ? *caller : CallerInfo{}, LogScanResult{}).candidates) {
+    if (step.kind == StepKind::kAppendTemplate && caller == nullptr) continue;
+    paths.push_back(step.path);
   }
   return paths;
 }

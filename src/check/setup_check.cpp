@@ -241,6 +241,50 @@ const FileCheck& JudgedOutput(const Gathered& g, std::map<std::string, FileCheck
   return judged.emplace(path, std::move(check)).first->second;
 }
 
+// The rows of "Files written", in the listing's order: the lock, the histories, the
+// bulletins' screens, the notices and the caller's own screens, each file once however
+// many of the plan's candidates change it (the notices and the caller's screens are the
+// steps of both events).
+struct WrittenRow {
+  const PlanStep* step = nullptr;   // the first candidate of the row
+  const PlanStep* other = nullptr;  // the caller's screens: the other event's candidate
+};
+
+int ListingRank(StepKind kind) {
+  switch (kind) {
+    case StepKind::kLock:
+      return 0;
+    case StepKind::kReplaceHistory:
+      return 1;
+    case StepKind::kReplaceScreen:
+      return 2;
+    case StepKind::kAppendNotice:
+      return 3;
+    case StepKind::kAppendTemplate:
+      return 4;
+  }
+  return 5;
+}
+
+std::vector<WrittenRow> WrittenRows(const RunPlan& plan) {
+  std::vector<WrittenRow> rows;
+  for (const PlanStep& step : plan.candidates) {
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const WrittenRow& row) {
+      return row.step->kind == step.kind && row.step->bulletin == step.bulletin &&
+             row.step->rendering == step.rendering;
+    });
+    if (same == rows.end()) {
+      rows.push_back({&step, nullptr});
+    } else if (same->other == nullptr) {
+      same->other = &step;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const WrittenRow& a, const WrittenRow& b) {
+    return ListingRank(a.step->kind) < ListingRank(b.step->kind);
+  });
+  return rows;
+}
+
 // "Files written"; returns whether the caller's number can name a file.
 bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
                        std::map<std::string, FileCheck>& judged, Findings& findings,
@@ -252,62 +296,73 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
   auto output = [&](const std::string& path, bool always_creates, const std::string& setting) {
     return JudgedOutput(g, judged, path, always_creates, setting, drives, findings);
   };
+  const RunPlan plan = PlanRun(c, caller != nullptr ? *caller : CallerInfo{}, LogScanResult{});
   out << "\nFiles written\n";
   const std::string first_screen = ScreenPath(c.ScreenDir, c.LtcBaseName, Rendering::kAnsi);
   FolderRow(out, findings, "screen folder (line " + std::to_string(screen_dir.line) + ")", c,
             screen_dir, g.outputs.at(first_screen), true, drives);
-  Row(out, "lock of the nodes", "", output(std::string(kLockFileName), false, ""));
-  Row(out, "history, last ten callers", "", output(std::string(kCallerHistoryFileName), true, ""));
-  Row(out, "history, new users", "", output(std::string(kNewUserHistoryFileName), true, ""));
-  for (Bulletin bulletin : {Bulletin::kLastTenCallers, Bulletin::kLastTenNewUsers}) {
-    const ConfigLine& base = BaseNameLine(bulletin);
-    const std::string title =
-        bulletin == Bulletin::kLastTenCallers ? "last ten callers, " : "last ten new users, ";
-    for (Rendering rendering : kRenderings) {
-      const std::string label = title + std::string(RenderingName(rendering));
-      if (bulletin == Bulletin::kLastTenNewUsers && IsNone(ValueOf(c, base))) {
-        out << "  " << Padded(label, kLabelWidth) << "not written: " << LineLabel(base)
-            << " is NONE\n";
-        continue;
+  bool personal_told = false;
+  for (const WrittenRow& row : WrittenRows(plan)) {
+    const PlanStep& step = *row.step;
+    const std::string& setting = step.kind == StepKind::kLock || step.kind == StepKind::kReplaceHistory
+                                     ? std::string()
+                                     : screens;
+    auto judged_here = [&] { return output(step.path, step.always_creates, setting); };
+    switch (step.kind) {
+      case StepKind::kLock:
+        Row(out, "lock of the nodes", "", judged_here());
+        break;
+      case StepKind::kReplaceHistory:
+        Row(out,
+            step.bulletin == Bulletin::kLastTenCallers ? "history, last ten callers"
+                                                       : "history, new users",
+            "", judged_here());
+        break;
+      case StepKind::kReplaceScreen: {
+        const std::string label = std::string(step.bulletin == Bulletin::kLastTenCallers
+                                                  ? "last ten callers, "
+                                                  : "last ten new users, ") +
+                                  std::string(RenderingName(*step.rendering));
+        if (step.skip && step.skip->reason == SkipReason::kNone) {
+          out << "  " << Padded(label, kLabelWidth) << "not written: " << LineLabel(*step.skip->line)
+              << " is NONE\n";
+        } else if (step.skip) {
+          OffRow(out, label, *step.skip->line);
+        } else {
+          Row(out, label, step.path, judged_here());
+        }
+        break;
       }
-      const ConfigLine& on = SwitchLine(bulletin, rendering);
-      if (!IsOn(ValueOf(c, on))) {
-        OffRow(out, label, on);
-        continue;
+      case StepKind::kAppendNotice:
+        Row(out, "sysop's notices, " + std::string(RenderingName(*step.rendering)), step.path,
+            judged_here());
+        break;
+      case StepKind::kAppendTemplate: {
+        if (!personal_told) {
+          personal_told = true;
+          if (caller == nullptr) {
+            out << "  personal screens          " << Shown(c.ScreenDir)
+                << "<user number>.ans .bbs .rip, appended to (the user number comes from "
+                   "Tribbs.sys)\n";
+            return true;
+          }
+          if (!CanNamePersonalFile(caller->UserNumber)) {
+            out << "  personal screens          none: the user number "
+                << Quoted(caller->UserNumber) << " cannot name a file\n";
+            return false;
+          }
+        }
+        const std::string label = "personal screen, user " + Shown(caller->UserNumber);
+        if (step.skip && row.other != nullptr && row.other->skip) {
+          out << "  " << Padded(label, kLabelWidth) << Shown(step.path)
+              << ": not written: " << LineLabel(*step.skip->line) << " and "
+              << LineLabel(*row.other->skip->line) << " are NONE\n";
+        } else {
+          Row(out, label, step.path, judged_here());
+        }
+        break;
       }
-      const std::string path = ScreenPath(c.ScreenDir, ValueOf(c, base), rendering);
-      Row(out, label, path, output(path, true, screens));
     }
-  }
-  for (Rendering rendering : kNoticeRenderings) {
-    const std::string path = ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering);
-    Row(out, "sysop's notices, " + std::string(RenderingName(rendering)), path,
-        output(path, false, screens));
-  }
-  if (caller == nullptr) {
-    out << "  personal screens          " << Shown(c.ScreenDir)
-        << "<user number>.ans .bbs .rip, appended to (the user number comes from Tribbs.sys)\n";
-    return true;
-  }
-  try {
-    CheckPersonalFileName(caller->UserNumber);
-  } catch (const RunFailure&) {
-    out << "  personal screens          none: the user number " << Quoted(caller->UserNumber)
-        << " cannot name a file\n";
-    return false;
-  }
-  for (Rendering rendering : kRenderings) {
-    const std::string path = ScreenPath(c.ScreenDir, caller->UserNumber, rendering);
-    const std::string label = "personal screen, user " + Shown(caller->UserNumber);
-    const ConfigLine& welcome = TemplateLine(EventKind::kNewUser, rendering);
-    const ConfigLine& dropped = TemplateLine(EventKind::kDropCarrier, rendering);
-    if (IsNone(ValueOf(c, welcome)) && IsNone(ValueOf(c, dropped))) {
-      out << "  " << Padded(label, kLabelWidth) << Shown(path)
-          << ": not written: " << LineLabel(welcome) << " and " << LineLabel(dropped)
-          << " are NONE\n";
-      continue;
-    }
-    Row(out, label, path, output(path, false, screens));
   }
   return true;
 }
