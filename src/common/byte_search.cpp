@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/byte_search_paths.h"
+#include "platform/ascii.h"
 
 // QUORVANE_NO_SIMD_SEARCH: the byte loop alone (DOS, where SSE is off).
 #if defined(QUORVANE_NO_SIMD_SEARCH)
@@ -24,7 +25,6 @@ using byte_search_paths::Path;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kNul = '\0';
-constexpr char kCtrlZ = '\x1a';
 
 struct Texts {
   std::string_view first;
