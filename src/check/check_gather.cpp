@@ -8,6 +8,7 @@
 #include "common/line_reader.h"
 #include "common/texts.h"
 #include "events/events.h"
+#include "inputs/callers_log.h"
 #include "inputs/drop_file.h"
 #include "inputs/exclude_list.h"
 #include "inputs/run_plan.h"
@@ -72,15 +73,14 @@ ReadResult<Value> ReadWith(FileSystem& files, const std::string& dos_path, Reade
   return result;
 }
 
-// Where the log holds log-on lines of `user_name` or `alias` (the name, " logged on at",
+// Where the log holds log-on lines of `user_name` or `alias` (the name, kLogOnMarker,
 // one character, the date), on days other than `today` or in another letter case. Only
 // the first columns of each line are kept, so a line of any length costs no memory.
 LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
                          const std::string& user_name, const std::string& alias,
                          const std::string& today) {
-  static constexpr std::string_view kMarker = " logged on at";
   LogSightings seen;
-  const size_t keep = std::max(user_name.size(), alias.size()) + kMarker.size() + 10;
+  const size_t keep = std::max(user_name.size(), alias.size()) + kLogOnMarker.size() + 10;
   std::set<std::string> days;
   std::set<std::string> names;
   try {
@@ -91,10 +91,10 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
       reader.ReadLine([&](std::string_view piece) {
         if (line.size() < keep) line.append(piece.substr(0, keep - line.size()));
       });
-      const size_t at = line.find(kMarker);
+      const size_t at = line.find(kLogOnMarker);
       if (at == std::string::npos || at == 0) continue;
       const std::string name = line.substr(0, at);
-      const std::string day = line.substr(std::min(line.size(), at + kMarker.size() + 1), 8);
+      const std::string day = line.substr(std::min(line.size(), at + kLogOnMarker.size() + 1), 8);
       if (name == user_name || name == alias) {
         if (day != today && days.insert(day).second) seen.other_days.push_back(day);
       } else if (UpperCase(name) == UpperCase(user_name) || UpperCase(name) == UpperCase(alias)) {

@@ -134,11 +134,7 @@ std::optional<CallerRecord> SameCallRecorded(const BulletinConfig& config,
                                              const CallerInfo& scanned, const RunNowFacts& f) {
   if (!f.newest_record || f.newest_record->size() < kCallerRecordLength) return std::nullopt;
   const CallerRecord stored = DecodeCallerRecord(f.newest_record->substr(0, kCallerRecordLength));
-  CallerInfo caller = scanned;
-  caller.NewUserFlag = f.scan->NewUserFlag.value_or(false);
-  caller.DropCarrierFlag = f.scan->DropCarrierFlag;
-  caller.CallerCallsToday = f.scan->CallerCallsToday;
-  caller.TotalCallsToday = f.scan->TotalCallsToday;
+  const CallerInfo caller = WithScan(scanned, *f.scan);
   CallerRecord next;
   try {
     next = NewestCallerRecord(caller, IsOn(config.AliasFlag), f.now);

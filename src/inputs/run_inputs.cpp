@@ -1,10 +1,20 @@
 #include "inputs/run_inputs.h"
 
+#include <utility>
+
 #include "common/texts.h"
 #include "inputs/drop_file.h"
 #include "inputs/exclude_list.h"
 
 namespace quorvane {
+
+CallerInfo WithScan(CallerInfo caller, const LogScanResult& scan) {
+  caller.NewUserFlag = scan.NewUserFlag.value_or(false);
+  caller.DropCarrierFlag = scan.DropCarrierFlag;
+  caller.CallerCallsToday = scan.CallerCallsToday;
+  caller.TotalCallsToday = scan.TotalCallsToday;
+  return caller;
+}
 
 Gate GateOf(const BulletinConfig& config, const std::optional<std::string>& exclude_line,
             const LogScanResult& scan) {
@@ -29,11 +39,7 @@ Gate ReadRunInputs(FileSystem& fs, Clock& clock, RunInputs& read, RunInputsObser
   observer.Reading(HandlerId::kCallersLog, read);
   read.scan = ScanCallersLogFile(fs, read.config.LogDir, read.caller.UserName, read.caller.Alias,
                                  TodayLogDate(clock.Now()));
-  // The caller's own entries, as the caller's history record stores them.
-  read.caller.NewUserFlag = read.scan.NewUserFlag.value_or(false);
-  read.caller.DropCarrierFlag = read.scan.DropCarrierFlag;
-  read.caller.CallerCallsToday = read.scan.CallerCallsToday;
-  read.caller.TotalCallsToday = read.scan.TotalCallsToday;
+  read.caller = WithScan(std::move(read.caller), read.scan);
   return GateOf(read.config, read.exclude_line, read.scan);
 }
 

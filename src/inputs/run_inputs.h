@@ -43,6 +43,10 @@ class RunInputsObserver {
   virtual void ExcludeChecked(const RunInputs& read) = 0;
 };
 
+// The caller with the log scan's flags and counts of the caller's entries of today, as the
+// caller's history record stores them.
+CallerInfo WithScan(CallerInfo caller, const LogScanResult& scan);
+
 // The gate of inputs read: an excluded caller first (only when ExcludeFlag is on), then a
 // scan that found no call of today.
 Gate GateOf(const BulletinConfig& config, const std::optional<std::string>& exclude_line,
