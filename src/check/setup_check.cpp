@@ -9,6 +9,7 @@
 #include "common/texts.h"
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
+#include "inputs/drop_file.h"
 #include "inputs/run_plan.h"
 #include "check/check_cut_off.h"
 #include "check/check_file_form.h"
@@ -21,7 +22,6 @@
 namespace quorvane {
 namespace {
 
-constexpr int kRequiredDropLines = 19;
 constexpr size_t kLabelWidth = 26;
 
 // The problems found, in the order found; a second problem about the same path is not
@@ -119,12 +119,14 @@ void JudgeInputs(const Gathered& g, Findings& findings, const FileCheck& config_
                             "which would become part of the user number and so of the names of "
                             "the caller's own screens"));
   if (drop_check.ok && !g.caller.value) {
-    if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kRequiredDropLines)) {
+    if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kDropLineCount)) {
+      const DropLine& last = DropTable().back();
       findings.Add(Finding{drop_name,
                            "the drop file Tribbs.sys has " +
-                               Plural(g.caller.lines->size(), "line", "lines") +
-                               ", a run needs 19 (line 19 is the alias): set the BBS to write its "
-                               "full TriBBS drop file"});
+                               Plural(g.caller.lines->size(), "line", "lines") + ", a run needs " +
+                               std::to_string(kDropLineCount) + " (line " +
+                               std::to_string(last.line) + " is " + std::string(last.meaning) +
+                               "): set the BBS to write its full TriBBS drop file"});
     } else {
       findings.Add(Finding{drop_name, "Tribbs.sys cannot be read (" + HostShown(g.caller.failure) +
                                           "): check the file"});
