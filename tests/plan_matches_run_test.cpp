@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/setup_check.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
@@ -19,7 +20,6 @@
 #include "inputs/run_plan.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "check/setup_check.h"
 #include "tests/support/bbs_dir.h"
 
 namespace quorvane::test {

@@ -31,8 +31,7 @@ CallerRecord NewestCallerRecord(const CallerInfo& caller, bool alias_flag,
 
 CallerTable UpdateCallerHistory(FileSystem& fs, const std::string& dos_path,
                                 const CallerRecord& newest) {
-  const auto records = ShiftHistory(fs, dos_path, kCallerRecordLength,
-                                    EncodeCallerRecord(newest));
+  const auto records = ShiftHistory(fs, dos_path, kCallerRecordLength, EncodeCallerRecord(newest));
   CallerTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeCallerRecord(records[n]);
   return table;

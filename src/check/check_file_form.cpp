@@ -44,8 +44,8 @@ std::vector<Finding> FormProblems(const std::string& name, const std::string& ke
                                     "ends, for instance with unix2dos"});
   }
   if (mark) {
-    problems.push_back({key + " (its start)", name + " starts with " + std::string(mark->name) + ", " +
-                                                  mark_effect +
+    problems.push_back({key + " (its start)", name + " starts with " + std::string(mark->name) +
+                                                  ", " + mark_effect +
                                                   ": save it without the byte-order mark"});
   }
   return problems;

@@ -157,7 +157,7 @@ Gathered Gather(FileSystem& files, Clock& clock) {
   if (IsOn(c.ExcludeFlag)) g.exclude_file = InspectInput(files, std::string(kExcludeListFileName));
   g.log_file = InspectInput(files, CallersLogPath(c.LogDir));
   for (const ConfigLine& line : ConfigTable()) {
-    if (line.kind != ConfigKind::kTemplate || IsNone(ValueOf(c, line))) continue;
+    if (line.kind != ConfigKind::kTemplate || SaysNone(line, ValueOf(c, line))) continue;
     g.templates[line.line] = InspectInput(files, ValueOf(c, line));
   }
   for (const std::string& path : WrittenPaths(c, caller)) {

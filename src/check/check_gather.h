@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_paths.h"
+#include "check/check_run_now.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "check/check_paths.h"
-#include "check/check_run_now.h"
 
 namespace quorvane {
 

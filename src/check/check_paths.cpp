@@ -1,7 +1,7 @@
 #include "check/check_paths.h"
 
-#include "platform/dos_path.h"
 #include "check/check_text.h"
+#include "platform/dos_path.h"
 
 namespace quorvane {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "callers/caller_history.h"
+#include "check/check_text.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
-#include "check/check_text.h"
 
 namespace quorvane {
 namespace {

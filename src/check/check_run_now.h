@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "check/check_paths.h"
 #include "common/text_sink.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
-#include "check/check_paths.h"
 
 namespace quorvane {
 

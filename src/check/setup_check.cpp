@@ -5,12 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/file_names.h"
-#include "common/texts.h"
-#include "events/events.h"
-#include "inputs/bulletin_config.h"
-#include "inputs/drop_file.h"
-#include "inputs/run_plan.h"
 #include "check/check_cut_off.h"
 #include "check/check_file_form.h"
 #include "check/check_gather.h"
@@ -18,6 +12,12 @@
 #include "check/check_run_now.h"
 #include "check/check_settings.h"
 #include "check/check_text.h"
+#include "common/file_names.h"
+#include "common/texts.h"
+#include "events/events.h"
+#include "inputs/bulletin_config.h"
+#include "inputs/drop_file.h"
+#include "inputs/run_plan.h"
 
 namespace quorvane {
 namespace {
@@ -121,12 +121,12 @@ void JudgeInputs(const Gathered& g, Findings& findings, const FileCheck& config_
   if (drop_check.ok && !g.caller.value) {
     if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kDropLineCount)) {
       const DropLine& last = DropTable().back();
-      findings.Add(Finding{drop_name,
-                           "the drop file Tribbs.sys has " +
-                               Plural(g.caller.lines->size(), "line", "lines") + ", a run needs " +
-                               std::to_string(kDropLineCount) + " (line " +
-                               std::to_string(last.line) + " is " + std::string(last.meaning) +
-                               "): set the BBS to write its full TriBBS drop file"});
+      findings.Add(Finding{drop_name, "the drop file Tribbs.sys has " +
+                                          Plural(g.caller.lines->size(), "line", "lines") +
+                                          ", a run needs " + std::to_string(kDropLineCount) +
+                                          " (line " + std::to_string(last.line) + " is " +
+                                          std::string(last.meaning) +
+                                          "): set the BBS to write its full TriBBS drop file"});
     } else {
       findings.Add(Finding{drop_name, "Tribbs.sys cannot be read (" + HostShown(g.caller.failure) +
                                           "): check the file"});
@@ -184,7 +184,7 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
     if (line.kind != ConfigKind::kTemplate) continue;
     const std::string& entry = ValueOf(c, line);
     const std::string label = "template (line " + std::to_string(line.line) + ")";
-    if (IsNone(entry)) {
+    if (SaysNone(line, entry)) {
       out << "  " << Padded(label, kLabelWidth) << "none: nothing is appended for it\n";
       continue;
     }
@@ -306,9 +306,9 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
   bool personal_told = false;
   for (const WrittenRow& row : WrittenRows(plan)) {
     const PlanStep& step = *row.step;
-    const std::string& setting = step.kind == StepKind::kLock || step.kind == StepKind::kReplaceHistory
-                                     ? std::string()
-                                     : screens;
+    const std::string& setting =
+        step.kind == StepKind::kLock || step.kind == StepKind::kReplaceHistory ? std::string()
+                                                                               : screens;
     auto judged_here = [&] { return output(step.path, step.always_creates, setting); };
     switch (step.kind) {
       case StepKind::kLock:
@@ -321,13 +321,13 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
             "", judged_here());
         break;
       case StepKind::kReplaceScreen: {
-        const std::string label = std::string(step.bulletin == Bulletin::kLastTenCallers
-                                                  ? "last ten callers, "
-                                                  : "last ten new users, ") +
-                                  std::string(RenderingName(*step.rendering));
+        const std::string label =
+            std::string(step.bulletin == Bulletin::kLastTenCallers ? "last ten callers, "
+                                                                   : "last ten new users, ") +
+            std::string(RenderingName(*step.rendering));
         if (step.skip && step.skip->reason == SkipReason::kNone) {
-          out << "  " << Padded(label, kLabelWidth) << "not written: " << LineLabel(*step.skip->line)
-              << " is NONE\n";
+          out << "  " << Padded(label, kLabelWidth)
+              << "not written: " << LineLabel(*step.skip->line) << " is NONE\n";
         } else if (step.skip) {
           OffRow(out, label, *step.skip->line);
         } else {

@@ -19,7 +19,7 @@ TEST(DropFile, TheTableHoldsTheNineteenLinesInOrder) {
     int line;
     std::string CallerInfo::*field;
   } kFields[] = {
-      {1, &CallerInfo::UserNumber}, {2, &CallerInfo::UserName},    {3, &CallerInfo::Password},
+      {1, &CallerInfo::UserNumber},  {2, &CallerInfo::UserName},    {3, &CallerInfo::Password},
       {8, &CallerInfo::PhoneNumber}, {9, &CallerInfo::CallingFrom}, {10, &CallerInfo::Birthdate},
       {11, &CallerInfo::NodeNumber}, {13, &CallerInfo::BaudRate},   {19, &CallerInfo::Alias},
   };

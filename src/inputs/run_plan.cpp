@@ -18,8 +18,8 @@ void AddScreens(RunPlan& plan, const BulletinConfig& config, Phase phase, When w
   for (Rendering rendering : kRenderings) {
     const ConfigLine& on = SwitchLine(bulletin, rendering);
     std::optional<Skip> skip;
-    // A base name of NONE leaves the new users' screens out, whatever their switches.
-    if (bulletin == Bulletin::kLastTenNewUsers && IsNone(base)) {
+    // A base name that says none leaves the screens out, whatever their switches.
+    if (SaysNone(base_line, base)) {
       skip = Skip{.line = &base_line, .reason = SkipReason::kNone};
     } else if (!IsOn(ValueOf(config, on))) {
       skip = Skip{.line = &on, .reason = SkipReason::kSwitchOff};
@@ -58,7 +58,7 @@ void AddEvent(RunPlan& plan, const BulletinConfig& config, const CallerInfo& cal
     const ConfigLine& entry = TemplateLine(kind, rendering);
     const std::string& template_path = ValueOf(config, entry);
     std::optional<Skip> skip;
-    if (IsNone(template_path)) skip = Skip{.line = &entry, .reason = SkipReason::kNone};
+    if (SaysNone(entry, template_path)) skip = Skip{.line = &entry, .reason = SkipReason::kNone};
     plan.candidates.push_back(
         PlanStep{.phase = phase,
                  .kind = StepKind::kAppendTemplate,

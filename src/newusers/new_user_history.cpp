@@ -7,7 +7,7 @@
 namespace quorvane {
 
 NewUserTable UpdateNewUserHistory(FileSystem& fs, const std::string& dos_path,
-                                 const CallerRecord& newest) {
+                                  const CallerRecord& newest) {
   NewUserRecord row;
   row.Name = newest.Name;
   row.From = newest.From;
@@ -17,8 +17,7 @@ NewUserTable UpdateNewUserHistory(FileSystem& fs, const std::string& dos_path,
   // stored field trimmed.
   row.Baud = std::string(TrimSpaces(newest.Baud));
   row.Node = newest.Node;
-  const auto records = ShiftHistory(fs, dos_path, kNewUserRecordLength,
-                                    EncodeNewUserRecord(row));
+  const auto records = ShiftHistory(fs, dos_path, kNewUserRecordLength, EncodeNewUserRecord(row));
   NewUserTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeNewUserRecord(records[n]);
   return table;

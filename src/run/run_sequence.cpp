@@ -104,7 +104,9 @@ void EndPhase(RunState& run, Phase phase) {
       run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
       return;
     case Phase::kNewUserBulletin:
-      if (!IsNone(run.config.LtnuBaseName)) run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+      if (!SaysNone(BaseNameLine(Bulletin::kLastTenNewUsers), run.config.LtnuBaseName)) {
+        run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+      }
       return;
     case Phase::kNewUserEvent:
     case Phase::kDropCarrierEvent:
@@ -301,9 +303,8 @@ void FinishSteps(RunState& run, const RunRecord& record,
           CheckPersonalFileName(run.caller.UserNumber);
         } else {
           const NoticeValues values = NoticeValuesOf(run.config, run.caller, run.callers[0]);
-          text = step.rendering == Rendering::kAnsi
-                     ? AnsiNotice(*step.event, values, run.clock())
-                     : PlainNotice(*step.event, values, run.clock());
+          text = step.rendering == Rendering::kAnsi ? AnsiNotice(*step.event, values, run.clock())
+                                                    : PlainNotice(*step.event, values, run.clock());
         }
         const std::string host = FileKey(run.files(), step.path);
         std::optional<std::uint64_t>& at = cursors.try_emplace(host, facts.append_at).first->second;
