@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/texts.h"
+#include "common/unset_drive.h"
 #include "inputs/run_plan.h"
 #include "notice_split.h"
 #include "platform/ascii.h"
@@ -20,19 +21,8 @@ namespace {
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
 
-// How the gallery names a rendering. The setup check names the RIPscrip one "RIP" in its
-// listing; the gallery, beside pictures of the format, names it in full.
-std::string_view RenderingName(Rendering rendering) {
-  switch (rendering) {
-    case Rendering::kAnsi:
-      return "ANSI";
-    case Rendering::kPlain:
-      return "plain";
-    case Rendering::kRip:
-      break;
-  }
-  return "RIPscrip";
-}
+// How the gallery names a rendering: in full, beside pictures of the format.
+std::string_view RenderingName(Rendering rendering) { return RenderingFullName(rendering); }
 
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
@@ -69,13 +59,11 @@ bool Below(std::string_view path, std::string_view folder) {
 // For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for the root),
 // which variable to set; empty for any other path.
 std::string DriveHint(std::string_view dos_path) {
-  const char drive = DriveLetterOf(dos_path);
-  if (drive == 0) return {};
-  const DriveFolder folder = FolderOfDrive(drive, EnvironmentDrives());
-  if (folder.configured || folder.native) return {};
-  const std::string letter(1, drive);
+  const auto drive = UnsetDriveOf(dos_path, EnvironmentDrives());
+  if (!drive) return {};
+  const std::string letter(1, drive->letter);
   const std::string variable = "QUORVANE_DRIVE_" + letter;
-  return "; drive " + letter + ": is " + folder.folder + " because " + variable +
+  return "; drive " + letter + ": is " + drive->folder + " because " + variable +
          " is not set: set " + variable + " to the folder that the BBS sees as " + letter + ":";
 }
 

@@ -35,18 +35,6 @@ std::string FolderShown(const std::string& host_path) {
   return HostShown(folder);
 }
 
-std::string_view RenderingName(Rendering rendering) {
-  switch (rendering) {
-    case Rendering::kAnsi:
-      return "ANSI";
-    case Rendering::kPlain:
-      return "plain";
-    case Rendering::kRip:
-      break;
-  }
-  return "RIP";
-}
-
 std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }

@@ -324,7 +324,7 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
         const std::string label =
             std::string(step.bulletin == Bulletin::kLastTenCallers ? "last ten callers, "
                                                                    : "last ten new users, ") +
-            std::string(RenderingName(*step.rendering));
+            std::string(RenderingShortName(*step.rendering));
         if (step.skip && step.skip->reason == SkipReason::kNone) {
           out << "  " << Padded(label, kLabelWidth)
               << "not written: " << LineLabel(*step.skip->line) << " is NONE\n";
@@ -336,7 +336,7 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
         break;
       }
       case StepKind::kAppendNotice:
-        Row(out, "sysop's notices, " + std::string(RenderingName(*step.rendering)), step.path,
+        Row(out, "sysop's notices, " + std::string(RenderingShortName(*step.rendering)), step.path,
             judged_here());
         break;
       case StepKind::kAppendTemplate: {
