@@ -167,26 +167,28 @@ Gathered Gather(FileSystem& files, Clock& clock) {
 
   if (g.exclude_file && Opens(*g.exclude_file)) {
     try {
-      g.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
+      g.run_now.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
     } catch (const RunFailure& failure) {
-      g.exclude_failure = failure.what();
+      g.run_now.exclude_failure = failure.what();
     }
-    if (g.exclude_match || g.exclude_failure) return g;
+    if (g.run_now.exclude_match || g.run_now.exclude_failure) return g;
   }
   if (!Opens(g.log_file)) return g;
-  g.now = clock.Now();
-  g.today = TodayLogDate(g.now);
+  g.run_now.now = clock.Now();
+  g.run_now.today = TodayLogDate(g.run_now.now);
   try {
-    g.scan = ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.today);
+    g.run_now.scan =
+        ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.run_now.today);
   } catch (const RunFailure& failure) {
-    g.scan_failure = failure.what();
+    g.run_now.scan_failure = failure.what();
   }
-  if (g.scan && !g.scan->FoundAny) {
-    g.sightings =
-        SightLogOns(files, CallersLogPath(c.LogDir), caller->UserName, caller->Alias, g.today);
+  if (g.run_now.scan && !g.run_now.scan->FoundAny) {
+    g.run_now.sightings = SightLogOns(files, CallersLogPath(c.LogDir), caller->UserName,
+                                      caller->Alias, g.run_now.today);
   }
-  if (g.scan && g.scan->FoundAny) {
-    g.newest_record = FirstRecord(files, std::string(kCallerHistoryFileName), kCallerRecordLength);
+  if (g.run_now.scan && g.run_now.scan->FoundAny) {
+    g.run_now.newest_record =
+        FirstRecord(files, std::string(kCallerHistoryFileName), kCallerRecordLength);
   }
   return g;
 }

@@ -38,15 +38,7 @@ struct Gathered {
   InputFacts log_file;
   std::map<int, InputFacts> templates;  // by line, those that are not NONE
   std::map<std::string, PathFacts> outputs;
-  // A run now.
-  std::optional<std::string> exclude_match;
-  std::optional<std::string> exclude_failure;
-  std::optional<LogScanResult> scan;
-  std::optional<std::string> scan_failure;
-  std::string today;
-  std::optional<LogSightings> sightings;
-  std::optional<std::string> newest_record;  // the first record of Quorvane.dat
-  ClockReading now;
+  RunNowRead run_now;
 };
 
 // Whether a file a run reads is a regular file that opens.

@@ -411,14 +411,7 @@ int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, Te
   }
   run_now.config = g.config.value ? &*g.config.value : nullptr;
   run_now.caller = g.caller.value ? &*g.caller.value : nullptr;
-  run_now.exclude_match = g.exclude_match;
-  run_now.exclude_failure = g.exclude_failure;
-  run_now.scan = g.scan;
-  run_now.scan_failure = g.scan_failure;
-  run_now.today = g.today;
-  run_now.sightings = g.sightings;
-  run_now.newest_record = g.newest_record;
-  run_now.now = g.now;
+  run_now.read = &g.run_now;
   run_now.outputs = &judged;
   const RunNowFindings run = PrintRunNow(run_now, out);
   findings.Add(run.problems);
