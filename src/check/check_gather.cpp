@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 #include "common/caller_record.h"
 #include "common/file_names.h"
@@ -16,26 +18,47 @@
 namespace quorvane {
 namespace {
 
+// What the run's own code gave the check, or why it failed.
+template <typename Value>
+struct Attempt {
+  std::optional<Value> value;
+  std::optional<std::string> failure;  // when there is no value
+};
+
+// The one place where the check turns a failure of the run's own code into its text: each
+// reading of the check goes through it, and the check goes on with what it has.
+template <typename Read>
+Attempt<std::invoke_result_t<Read>> Attempted(Read read) {
+  try {
+    return {read(), std::nullopt};
+  } catch (const RunFailure& failure) {
+    return {std::nullopt, std::string(failure.what())};
+  }
+}
+
 // A file a run reads: where its path leads and, for a regular file, whether it opens (it
 // is opened only then, so a FIFO never makes the check wait, and closed at once).
 InputFacts InspectInput(FileSystem& files, const std::string& dos_path) {
   InputFacts facts;
   facts.path = files.Inspect(dos_path);
   if (facts.path.kind != PathFacts::Kind::kRegular) return facts;
-  try {
+  auto head = Attempted([&] {
     InputFile file(files, dos_path);
-    facts.head.resize(kHeadBytes);
+    std::string bytes(kHeadBytes, '\0');
     size_t got = 0;
     while (got < kHeadBytes) {
-      const size_t n = file.Read(facts.head.data() + got, kHeadBytes - got);
+      const size_t n = file.Read(bytes.data() + got, kHeadBytes - got);
       if (n == 0) break;
       got += n;
     }
-    facts.head.resize(got);
+    bytes.resize(got);
     file.Close();
-  } catch (const RunFailure& failure) {
-    facts.head.clear();
-    facts.open_failure = failure.what();
+    return bytes;
+  });
+  if (head.value) {
+    facts.head = std::move(*head.value);
+  } else {
+    facts.open_failure = std::move(head.failure);
   }
   return facts;
 }
@@ -50,24 +73,23 @@ namespace {
 
 // The lines of a short text file by the line rule; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> ReadLines(FileSystem& files, const std::string& dos_path) {
-  try {
-    LineReader reader(InputFile(files, dos_path), dos_path);
-    std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    reader.Close();
-    return lines;
-  } catch (const RunFailure&) {
-    return std::nullopt;
-  }
+  return Attempted([&] {
+           LineReader reader(InputFile(files, dos_path), dos_path);
+           std::vector<std::string> lines;
+           while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+           reader.Close();
+           return lines;
+         })
+      .value;
 }
 
 template <typename Value, typename Reader>
 ReadResult<Value> ReadWith(FileSystem& files, const std::string& dos_path, Reader read) {
   ReadResult<Value> result;
-  try {
-    result.value = read();
-  } catch (const RunFailure& failure) {
-    result.failure = failure.what();
+  auto got = Attempted(read);
+  result.value = std::move(got.value);
+  if (!result.value) {
+    result.failure = std::move(*got.failure);
     result.lines = ReadLines(files, dos_path);
   }
   return result;
@@ -83,7 +105,8 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
   const size_t keep = std::max(user_name.size(), alias.size()) + kLogOnMarker.size() + 10;
   std::set<std::string> days;
   std::set<std::string> names;
-  try {
+  // A log that cannot be read to its end gives what was seen before.
+  Attempted([&] {
     LineReader reader(InputFile(files, log_path), log_path);
     std::string line;
     while (!reader.AtEnd()) {
@@ -102,8 +125,8 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
       }
     }
     reader.Close();
-  } catch (const RunFailure&) {
-  }
+    return true;
+  });
   return seen;
 }
 
@@ -111,16 +134,15 @@ LogSightings SightLogOns(FileSystem& files, const std::string& log_path,
 std::optional<std::string> FirstRecord(FileSystem& files, const std::string& dos_path,
                                        size_t length) {
   if (files.Inspect(dos_path).kind != PathFacts::Kind::kRegular) return std::nullopt;
-  try {
-    InputFile file(files, dos_path);
-    std::string record(length, '\0');
-    const size_t got = file.ReadAt(0, record.data(), length);
-    file.Close();
-    if (got < length) return std::nullopt;
-    return record;
-  } catch (const RunFailure&) {
-    return std::nullopt;
-  }
+  return Attempted([&]() -> std::optional<std::string> {
+           InputFile file(files, dos_path);
+           std::string record(length, '\0');
+           const size_t got = file.ReadAt(0, record.data(), length);
+           file.Close();
+           if (got < length) return std::nullopt;
+           return record;
+         })
+      .value.value_or(std::nullopt);
 }
 
 // Every file a run may write: the plan's candidates, those left out included (the listing
@@ -166,22 +188,20 @@ Gathered Gather(FileSystem& files, Clock& clock) {
   if (caller == nullptr) return g;
 
   if (g.exclude_file && Opens(*g.exclude_file)) {
-    try {
-      g.run_now.exclude_match = FindInExcludeList(files, caller->UserName, caller->Alias);
-    } catch (const RunFailure& failure) {
-      g.run_now.exclude_failure = failure.what();
-    }
+    auto match =
+        Attempted([&] { return FindInExcludeList(files, caller->UserName, caller->Alias); });
+    g.run_now.exclude_match = match.value.value_or(std::nullopt);
+    g.run_now.exclude_failure = std::move(match.failure);
     if (g.run_now.exclude_match || g.run_now.exclude_failure) return g;
   }
   if (!Opens(g.log_file)) return g;
   g.run_now.now = clock.Now();
   g.run_now.today = TodayLogDate(g.run_now.now);
-  try {
-    g.run_now.scan =
-        ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.run_now.today);
-  } catch (const RunFailure& failure) {
-    g.run_now.scan_failure = failure.what();
-  }
+  auto scan = Attempted([&] {
+    return ScanCallersLogFile(files, c.LogDir, caller->UserName, caller->Alias, g.run_now.today);
+  });
+  g.run_now.scan = std::move(scan.value);
+  g.run_now.scan_failure = std::move(scan.failure);
   if (g.run_now.scan && !g.run_now.scan->FoundAny) {
     g.run_now.sightings = SightLogOns(files, CallersLogPath(c.LogDir), caller->UserName,
                                       caller->Alias, g.run_now.today);
