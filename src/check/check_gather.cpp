@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <set>
-#include <type_traits>
 #include <utility>
 
+#include "check/attempt.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/line_reader.h"
@@ -17,24 +17,6 @@
 
 namespace quorvane {
 namespace {
-
-// What the run's own code gave the check, or why it failed.
-template <typename Value>
-struct Attempt {
-  std::optional<Value> value;
-  std::optional<std::string> failure;  // when there is no value
-};
-
-// The one place where the check turns a failure of the run's own code into its text: each
-// reading of the check goes through it, and the check goes on with what it has.
-template <typename Read>
-Attempt<std::invoke_result_t<Read>> Attempted(Read read) {
-  try {
-    return {read(), std::nullopt};
-  } catch (const RunFailure& failure) {
-    return {std::nullopt, std::string(failure.what())};
-  }
-}
 
 // A file a run reads: where its path leads and, for a regular file, whether it opens (it
 // is opened only then, so a FIFO never makes the check wait, and closed at once).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callers/caller_history.h"
+#include "check/attempt.h"
 #include "check/check_text.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
@@ -137,12 +138,11 @@ std::optional<CallerRecord> SameCallRecorded(const BulletinConfig& config,
   const CallerRecord stored =
       DecodeCallerRecord(f.read->newest_record->substr(0, kCallerRecordLength));
   const CallerInfo caller = WithScan(scanned, *f.read->scan);
-  CallerRecord next;
-  try {
-    next = NewestCallerRecord(caller, IsOn(config.AliasFlag), f.read->now);
-  } catch (const RunFailure&) {
-    return std::nullopt;
-  }
+  // A count of calls that does not fit the record: the run would fail, so no record.
+  auto made =
+      Attempted([&] { return NewestCallerRecord(caller, IsOn(config.AliasFlag), f.read->now); });
+  if (!made.value) return std::nullopt;
+  CallerRecord& next = *made.value;
   // The log-off time is the run's own; the rest is the call's.
   next.LogOff = stored.LogOff;
   if (EncodeCallerRecord(next) != EncodeCallerRecord(stored)) return std::nullopt;
