@@ -1,4 +1,4 @@
-# QUORVANE.EXE (cmake/dos-i486.cmake): the program's layers, src/run/main_dos.cpp, the
+# QUORVANE.EXE (cmake/dos-i486.cmake): the program's layers, src/app/main_dos.cpp, the
 # start-up (dos/runtime/START.ASM, assembled with NASM) and the C runtime (runtime.c,
 # fault.c), linked into one flat image by dos/runtime/quorvane.ld with Debian's 32-bit
 # C++ runtime libraries, then made an MZ executable by dos/runtime/make-exe.sh. Included
@@ -23,10 +23,10 @@ target_include_directories(quorvane_dos_runtime PRIVATE ${CMAKE_SOURCE_DIR}/src/
 target_compile_options(quorvane_dos_runtime PRIVATE -ffreestanding -fno-builtin
                        -fno-tree-loop-distribute-patterns)
 
-add_executable(quorvane_dos ${CMAKE_SOURCE_DIR}/src/run/main_dos.cpp ${QUORVANE_DOS_START}
+add_executable(quorvane_dos ${CMAKE_SOURCE_DIR}/src/app/main_dos.cpp ${QUORVANE_DOS_START}
                             $<TARGET_OBJECTS:quorvane_dos_runtime>)
-target_include_directories(quorvane_dos PRIVATE ${CMAKE_BINARY_DIR}/include-roots/run)
-target_link_libraries(quorvane_dos PRIVATE quorvane_run)
+target_include_directories(quorvane_dos PRIVATE ${CMAKE_BINARY_DIR}/include-roots/app)
+target_link_libraries(quorvane_dos PRIVATE quorvane_app)
 # Last on the line, after every layer: Debian's 32-bit C++ runtime, whose libraries call
 # each other.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lstdc++ -lsupc++ -lgcc_eh -lgcc -Wl,--end-group")

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/texts.h"
+#include "common/unset_drive.h"
 #include "inputs/run_plan.h"
 #include "notice_split.h"
 #include "platform/ascii.h"
@@ -20,19 +21,8 @@ namespace {
 constexpr int kTemplateDepth = 3;
 constexpr size_t kTemplateFiles = 500;
 
-// How the gallery names a rendering. The setup check names the RIPscrip one "RIP" in its
-// listing; the gallery, beside pictures of the format, names it in full.
-std::string_view RenderingName(Rendering rendering) {
-  switch (rendering) {
-    case Rendering::kAnsi:
-      return "ANSI";
-    case Rendering::kPlain:
-      return "plain";
-    case Rendering::kRip:
-      break;
-  }
-  return "RIPscrip";
-}
+// How the gallery names a rendering: in full, beside pictures of the format.
+std::string_view RenderingName(Rendering rendering) { return RenderingFullName(rendering); }
 
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
@@ -69,13 +59,11 @@ bool Below(std::string_view path, std::string_view folder) {
 // For a path on a drive X: whose QUORVANE_DRIVE_X is not set (it then stands for the root),
 // which variable to set; empty for any other path.
 std::string DriveHint(std::string_view dos_path) {
-  const char drive = DriveLetterOf(dos_path);
-  if (drive == 0) return {};
-  const DriveFolder folder = FolderOfDrive(drive, EnvironmentDrives());
-  if (folder.configured || folder.native) return {};
-  const std::string letter(1, drive);
+  const auto drive = UnsetDriveOf(dos_path, EnvironmentDrives());
+  if (!drive) return {};
+  const std::string letter(1, drive->letter);
   const std::string variable = "QUORVANE_DRIVE_" + letter;
-  return "; drive " + letter + ": is " + folder.folder + " because " + variable +
+  return "; drive " + letter + ": is " + drive->folder + " because " + variable +
          " is not set: set " + variable + " to the folder that the BBS sees as " + letter + ":";
 }
 
@@ -131,19 +119,16 @@ Lookup LookUp(FileSystem& fs, const std::string& dos_path) {
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
-// Every file a run can write or append to: the plan of a run for a new user who dropped
-// carrier, with every rendering of both bulletins switched on. Which of them the
-// configuration has switched on is read from the steps' switch lines.
+// Every file a run can write or append to: the plan's candidates, of every run, of a new
+// user and of a dropped carrier, but those whose line is NONE; a screen switched off stays
+// (its switch line tells that it is off).
 RunPlan EveryFileARunWrites(const BulletinConfig& config) {
-  BulletinConfig all_on = config;
-  for (const ConfigLine& line : ConfigTable()) {
-    if (line.kind == ConfigKind::kSwitch && line.bulletin) all_on.*line.field = "YES";
+  RunPlan plan = PlanRun(config, CallerInfo{}, LogScanResult{});
+  plan.steps.clear();
+  for (const PlanStep& step : plan.candidates) {
+    if (!step.skip || step.skip->reason == SkipReason::kSwitchOff) plan.steps.push_back(step);
   }
-  LogScanResult scan;
-  scan.FoundAny = true;
-  scan.NewUserFlag = true;
-  scan.DropCarrierFlag = true;
-  return PlanRun(all_on, CallerInfo{}, scan);
+  return plan;
 }
 
 // One bulletin in its three renderings: the plan's screens of the bulletin, each on or off

@@ -1,7 +1,7 @@
 // The built program's arguments: a sole --check, --version or --help does its own work and
 // touches no file; a first argument that begins with "--" and is no option is refused and
 // touches no file; no arguments, or any others, are the run after a call.
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

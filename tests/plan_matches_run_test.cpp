@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "check/setup_check.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/callers_log.h"
 #include "inputs/drop_file.h"
+#include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
 
 namespace quorvane::test {
@@ -56,18 +57,23 @@ struct Planned {
   RunPlan plan;
 };
 
+// No console and no handlers: only what the run reads, read as it reads it.
+class Unobserved : public RunInputsObserver {
+ public:
+  void Reading(HandlerId, const RunInputs&) override {}
+  void ExcludeChecked(const RunInputs&) override {}
+};
+
 Planned PlanOf(const BbsDir& dir) {
   FileSystem fs(dir.root());
+  FixedClock clock(TestNow());
   Planned planned;
-  const BulletinConfig config = ReadBulletinConfig(fs);
-  const CallerInfo caller = ReadDropFile(fs);
-  if (IsOn(config.ExcludeFlag)) {
-    const std::string list = dir.Read("Qvexclud.txt");
-    if (list.find(caller.UserName) != std::string::npos) return planned;
-  }
-  const LogScanResult scan =
-      ScanCallersLogFile(fs, config.LogDir, caller.UserName, caller.Alias, TestLogDate());
-  if (!scan.FoundAny) return planned;
+  RunInputs read;
+  Unobserved unobserved;
+  if (ReadRunInputs(fs, clock, read, unobserved) != Gate::kPlanned) return planned;
+  const BulletinConfig& config = read.config;
+  const CallerInfo& caller = read.caller;
+  const LogScanResult& scan = read.scan;
   planned.runs = true;
   planned.plan = PlanRun(config, caller, scan);
   for (const PlanStep& step : planned.plan.steps) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "check/setup_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/program.h"
 

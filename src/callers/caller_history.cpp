@@ -29,9 +29,9 @@ CallerRecord NewestCallerRecord(const CallerInfo& caller, bool alias_flag,
   return r;
 }
 
-CallerTable UpdateCallerHistory(FileSystem& fs, const CallerRecord& newest) {
-  const auto records = ShiftHistory(fs, std::string(kCallerHistoryFileName), kCallerRecordLength,
-                                    EncodeCallerRecord(newest));
+CallerTable UpdateCallerHistory(FileSystem& fs, const std::string& dos_path,
+                                const CallerRecord& newest) {
+  const auto records = ShiftHistory(fs, dos_path, kCallerRecordLength, EncodeCallerRecord(newest));
   CallerTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeCallerRecord(records[n]);
   return table;

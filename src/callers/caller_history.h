@@ -15,9 +15,10 @@ class FileSystem;
 // calls today that does not fit the record's 16 bits is a failure (kOther).
 CallerRecord NewestCallerRecord(const CallerInfo& caller, bool alias_flag, const ClockReading& now);
 
-// Puts `newest` in front of the history and replaces Quorvane.dat whole. Returns the
-// table of the last ten callers as now stored.
-CallerTable UpdateCallerHistory(FileSystem& fs, const CallerRecord& newest);
+// Puts `newest` in front of the history at `dos_path` (Quorvane.dat) and replaces it whole.
+// Returns the table of the last ten callers as now stored.
+CallerTable UpdateCallerHistory(FileSystem& fs, const std::string& dos_path,
+                                const CallerRecord& newest);
 
 // What a last-ten-callers screen shows besides the table.
 struct LtcScreenValues {

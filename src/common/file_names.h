@@ -33,7 +33,13 @@ std::string CallersLogPath(std::string_view log_dir);
 // "Ascii" (LtcAsciiFlag, WelcomeAsciiTemplate), as do the console's done lines.
 enum class Rendering { kAnsi, kPlain, kRip };
 inline constexpr Rendering kRenderings[] = {Rendering::kAnsi, Rendering::kPlain, Rendering::kRip};
+inline constexpr Rendering kNoticeRenderings[] = {Rendering::kAnsi, Rendering::kPlain};
 std::string_view Extension(Rendering rendering);
+// How the texts name a rendering: in short, as the setup check's listing does ("ANSI",
+// "plain", "RIP"), and in full, as the preview's gallery does beside pictures of the
+// format ("ANSI", "plain", "RIPscrip").
+std::string_view RenderingShortName(Rendering rendering);
+std::string_view RenderingFullName(Rendering rendering);
 
 // A screen file: ScreenDir, a base name (LtcBaseName, LtnuBaseName, NotifyBaseName or the
 // caller's UserNumber) and the rendering's extension, joined with nothing in between:

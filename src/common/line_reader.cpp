@@ -54,7 +54,7 @@ bool TextAt(const char* w, size_t end, size_t at, std::string_view text) {
   return at + text.size() <= end && std::memcmp(w + at, text.data(), text.size()) == 0;
 }
 
-bool IsStop(char c) { return c == '\0' || c == '\x1a'; }
+bool IsStop(char c) { return c == '\0' || c == kCtrlZ; }
 
 // The position right after the last line-ending CR below `limit`; 0 when there is none.
 // w[0] begins a line and w[0, limit) holds no NUL or Ctrl-Z.

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/read_ahead.h"
+#include "platform/ascii.h"
 #include "platform/byte_search.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -114,7 +115,6 @@ class LineReader {
   void SkipLinesNotStartingWith(std::string_view first, std::string_view second);
 
  private:
-  static constexpr char kCtrlZ = '\x1a';
   // Every block is read to one place, 64-byte aligned as the file's blocks are: the
   // kernel's copy out of the page cache can run several times slower into a buffer a
   // few bytes off (AMD Zen 3, for one). The space in front of it takes the unread end of

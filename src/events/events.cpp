@@ -7,9 +7,13 @@
 
 namespace quorvane {
 
+bool CanNamePersonalFile(std::string_view user_number) {
+  return !user_number.empty() && user_number != "." && user_number != ".." &&
+         user_number.find_first_of("/\\:") == std::string_view::npos;
+}
+
 void CheckPersonalFileName(std::string_view user_number) {
-  if (user_number.empty() || user_number == "." || user_number == ".." ||
-      user_number.find_first_of("/\\:") != std::string_view::npos) {
+  if (!CanNamePersonalFile(user_number)) {
     Fail(FailureKind::kOther, "the user number \"" + std::string(user_number) + "\" on line 1 of " +
                                   std::string(kDropFileName) + " cannot name a screen file");
   }

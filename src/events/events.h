@@ -17,7 +17,9 @@ namespace quorvane {
 class FileSystem;
 
 // The caller's number names the caller's own files, so it must be a plain file name: not
-// empty, "." or "..", and without "/", "\" or ":" (kOther otherwise).
+// empty, "." or "..", and without "/", "\" or ":". CheckPersonalFileName fails (kOther)
+// where CanNamePersonalFile is false.
+bool CanNamePersonalFile(std::string_view user_number);
 void CheckPersonalFileName(std::string_view user_number);
 
 // Copies every line of the template onto the end of `target_path`, the caller's own screen

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/line_reader.h"
+#include "common/texts.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -15,49 +16,55 @@ using K = ConfigKind;
 using R = Rendering;
 using C = BulletinConfig;
 constexpr std::nullopt_t kNone = std::nullopt;
+constexpr bool kMayBeNone = true;
+constexpr bool kNotNone = false;
+constexpr bool kSeparator = true;
+constexpr bool kNoSeparator = false;
 
 // The layout of Quorvane.cfg.
 constexpr std::array<ConfigLine, kConfigLineCount> kLines = {{
     {1, "BbsName", "name of the BBS, shown on every screen", K::kText, &C::BbsName, kNone, kNone,
-     kNone},
-    {2, "(unused)", "read and not used", K::kUnused, &C::Unused2, kNone, kNone, kNone},
+     kNone, kNotNone, kNoSeparator},
+    {2, "(unused)", "read and not used", K::kUnused, &C::Unused2, kNone, kNone, kNone, kNotNone,
+     kNoSeparator},
     {3, "ScreenDir", "folder of the screens and notices", K::kFolder, &C::ScreenDir, kNone, kNone,
-     kNone},
-    {4, "LogDir", "folder of the BBS's callers.log", K::kFolder, &C::LogDir, kNone, kNone, kNone},
+     kNone, kNotNone, kSeparator},
+    {4, "LogDir", "folder of the BBS's callers.log", K::kFolder, &C::LogDir, kNone, kNone, kNone,
+     kNotNone, kSeparator},
     {5, "LtcBaseName", "base name of the last-ten-callers bulletin", K::kBaseName, &C::LtcBaseName,
-     B::kLastTenCallers, kNone, kNone},
+     B::kLastTenCallers, kNone, kNone, kNotNone, kNoSeparator},
     {6, "LtcAnsiFlag", "last ten callers in ANSI (.ans)", K::kSwitch, &C::LtcAnsiFlag,
-     B::kLastTenCallers, kNone, R::kAnsi},
+     B::kLastTenCallers, kNone, R::kAnsi, kNotNone, kNoSeparator},
     {7, "LtcAsciiFlag", "last ten callers in plain text (.bbs)", K::kSwitch, &C::LtcAsciiFlag,
-     B::kLastTenCallers, kNone, R::kPlain},
+     B::kLastTenCallers, kNone, R::kPlain, kNotNone, kNoSeparator},
     {8, "LtcRipFlag", "last ten callers in RIPscrip (.rip)", K::kSwitch, &C::LtcRipFlag,
-     B::kLastTenCallers, kNone, R::kRip},
+     B::kLastTenCallers, kNone, R::kRip, kNotNone, kNoSeparator},
     {9, "NotifyBaseName", "base name of the sysop's notice files", K::kBaseName, &C::NotifyBaseName,
-     B::kNotices, kNone, kNone},
+     B::kNotices, kNone, kNone, kNotNone, kNoSeparator},
     {10, "WelcomeAnsiTemplate", "welcome screen for new users, ANSI", K::kTemplate,
-     &C::WelcomeAnsiTemplate, kNone, E::kNewUser, R::kAnsi},
+     &C::WelcomeAnsiTemplate, kNone, E::kNewUser, R::kAnsi, kMayBeNone, kNoSeparator},
     {11, "WelcomeAsciiTemplate", "welcome screen for new users, plain", K::kTemplate,
-     &C::WelcomeAsciiTemplate, kNone, E::kNewUser, R::kPlain},
+     &C::WelcomeAsciiTemplate, kNone, E::kNewUser, R::kPlain, kMayBeNone, kNoSeparator},
     {12, "WelcomeRipTemplate", "welcome screen for new users, RIPscrip", K::kTemplate,
-     &C::WelcomeRipTemplate, kNone, E::kNewUser, R::kRip},
+     &C::WelcomeRipTemplate, kNone, E::kNewUser, R::kRip, kMayBeNone, kNoSeparator},
     {13, "DropAnsiTemplate", "dropped-carrier screen, ANSI", K::kTemplate, &C::DropAnsiTemplate,
-     kNone, E::kDropCarrier, R::kAnsi},
+     kNone, E::kDropCarrier, R::kAnsi, kMayBeNone, kNoSeparator},
     {14, "DropAsciiTemplate", "dropped-carrier screen, plain", K::kTemplate, &C::DropAsciiTemplate,
-     kNone, E::kDropCarrier, R::kPlain},
+     kNone, E::kDropCarrier, R::kPlain, kMayBeNone, kNoSeparator},
     {15, "DropRipTemplate", "dropped-carrier screen, RIPscrip", K::kTemplate, &C::DropRipTemplate,
-     kNone, E::kDropCarrier, R::kRip},
+     kNone, E::kDropCarrier, R::kRip, kMayBeNone, kNoSeparator},
     {16, "ExcludeFlag", "keep the callers in Qvexclud.txt out", K::kSwitch, &C::ExcludeFlag, kNone,
-     kNone, kNone},
-    {17, "AliasFlag", "show callers by their alias", K::kSwitch, &C::AliasFlag, kNone, kNone,
-     kNone},
+     kNone, kNone, kNotNone, kNoSeparator},
+    {17, "AliasFlag", "show callers by their alias", K::kSwitch, &C::AliasFlag, kNone, kNone, kNone,
+     kNotNone, kNoSeparator},
     {18, "LtnuBaseName", "base name of the last-ten-new-users bulletin", K::kBaseName,
-     &C::LtnuBaseName, B::kLastTenNewUsers, kNone, kNone},
+     &C::LtnuBaseName, B::kLastTenNewUsers, kNone, kNone, kMayBeNone, kNoSeparator},
     {19, "LtnuAnsiFlag", "last ten new users in ANSI (.ans)", K::kSwitch, &C::LtnuAnsiFlag,
-     B::kLastTenNewUsers, kNone, R::kAnsi},
+     B::kLastTenNewUsers, kNone, R::kAnsi, kNotNone, kNoSeparator},
     {20, "LtnuAsciiFlag", "last ten new users in plain text (.bbs)", K::kSwitch, &C::LtnuAsciiFlag,
-     B::kLastTenNewUsers, kNone, R::kPlain},
+     B::kLastTenNewUsers, kNone, R::kPlain, kNotNone, kNoSeparator},
     {21, "LtnuRipFlag", "last ten new users in RIPscrip (.rip)", K::kSwitch, &C::LtnuRipFlag,
-     B::kLastTenNewUsers, kNone, R::kRip},
+     B::kLastTenNewUsers, kNone, R::kRip, kNotNone, kNoSeparator},
 }};
 
 constexpr bool LinesInOrder() {
@@ -106,6 +113,10 @@ const ConfigLine& TemplateLine(EventKind kind, Rendering rendering) {
 
 const ConfigLine& LineOf(std::string BulletinConfig::*field) {
   return Find([&](const ConfigLine& l) { return l.field == field; });
+}
+
+bool SaysNone(const ConfigLine& line, std::string_view value) {
+  return line.may_be_none && IsNone(value);
 }
 
 std::string LineLabel(const ConfigLine& line) {

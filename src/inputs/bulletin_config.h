@@ -51,7 +51,7 @@ enum class ConfigKind {
   kFolder,    // a prefix joined to names: carries its own trailing separator
   kSwitch,    // on when it reads YES in any letter case
   kTemplate,  // a template's path, or NONE for none
-  kBaseName,  // the base name of a bulletin's or the notices' files (LtnuBaseName may be NONE)
+  kBaseName,  // the base name of a bulletin's or the notices' files
 };
 
 // One line of Quorvane.cfg.
@@ -66,9 +66,18 @@ struct ConfigLine {
   std::optional<Bulletin> bulletin;
   std::optional<EventKind> event;
   std::optional<Rendering> rendering;
+  // Whether NONE (any letter case) stands for none: a template, or the base name of the
+  // new users' screens (none written).
+  bool may_be_none;
+  // Whether the value is a folder that carries its own trailing separator, names being
+  // joined to it as they stand.
+  bool needs_separator;
 };
 
 inline constexpr int kConfigLineCount = 21;
+
+// Whether `value` of `line` says none: NONE on a line that may be NONE.
+bool SaysNone(const ConfigLine& line, std::string_view value);
 
 // Lines 1 to 21 in order.
 std::span<const ConfigLine> ConfigTable();

@@ -8,17 +8,17 @@
 namespace quorvane {
 
 struct CallerInfo {
-  // From Tribbs.sys.
-  std::string UserNumber;  // line 1
-  std::string UserName;    // line 2; the history record takes Alias instead when AliasFlag is on
-  std::string Password;    // line 3; never written anywhere
-  std::int32_t SecurityLevel = 0;  // line 4
-  std::string PhoneNumber;         // line 8
-  std::string CallingFrom;         // line 9
-  std::string Birthdate;           // line 10
-  std::string NodeNumber;          // line 11
-  std::string BaudRate;            // line 13; "0" becomes "Local"
-  std::string Alias;               // line 19
+  // From Tribbs.sys, each from its line in the drop file's table (inputs/drop_file.h).
+  std::string UserNumber;
+  std::string UserName;  // the history record takes Alias instead when AliasFlag is on
+  std::string Password;  // never written anywhere
+  std::int32_t SecurityLevel = 0;
+  std::string PhoneNumber;
+  std::string CallingFrom;
+  std::string Birthdate;
+  std::string NodeNumber;
+  std::string BaudRate;  // "Local" where the drop file gives "0"
+  std::string Alias;
 
   // From the callers-log scan.
   bool NewUserFlag = false;

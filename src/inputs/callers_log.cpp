@@ -10,7 +10,6 @@
 namespace quorvane {
 namespace {
 
-constexpr std::string_view kLogOnMarker = " logged on at";
 constexpr std::string_view kFailedPasswordMarker = "INCORRECT PASSWORD ATTEMPT:";
 constexpr std::string_view kNewUserMarker = "NEW USER";
 constexpr std::string_view kCarrierMarker = "LOSS OF CARRIER DETECTED!";

@@ -40,6 +40,9 @@ namespace quorvane {
 class FileSystem;
 class LineReader;
 
+// What follows the name on a log-on line, up to the character before the date.
+inline constexpr std::string_view kLogOnMarker = " logged on at";
+
 struct LogScanResult {
   bool FoundAny = false;                // at least one log-on entry of the caller today
   std::optional<bool> NewUserFlag;      // of the last such entry; empty when none was found

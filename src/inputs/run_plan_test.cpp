@@ -176,6 +176,73 @@ TEST(RunPlan, SwitchesTemplatesAndBaseNamesLeaveTheirStepsOut) {
   }
 }
 
+// The candidates are the same whatever the call: every step of every kind of run, each
+// with the runs it belongs to and, when the configuration leaves it out, the line and why.
+TEST(RunPlan, CandidatesHoldEveryStepWithWhenAndWhyNot) {
+  BulletinConfig config = Example();
+  config.LtcRipFlag = "NO";
+  config.WelcomeAsciiTemplate = "NONE";
+  config.LtnuBaseName = "NONE";
+  config.LtnuAnsiFlag = "NO";  // NONE above tells first
+  auto line_of = [](const PlanStep& step) {
+    std::string text = step.path;
+    switch (step.when) {
+      case When::kAlways:
+        text += " always";
+        break;
+      case When::kNewUser:
+        text += " new user";
+        break;
+      case When::kDroppedCarrier:
+        text += " dropped";
+        break;
+    }
+    if (step.skip) {
+      text += " not: " + std::to_string(step.skip->line->line) +
+              (step.skip->reason == SkipReason::kNone ? " none" : " off");
+    }
+    return text;
+  };
+  const std::vector<std::string> expected = {
+      "Quorvane.lck always",
+      "Quorvane.dat always",
+      "SCREENS\\LASTTEN.ans always",
+      "SCREENS\\LASTTEN.bbs always",
+      "SCREENS\\LASTTEN.rip always not: 8 off",
+      "SCREENS\\12.ans new user",
+      "SCREENS\\12.bbs new user not: 11 none",
+      "SCREENS\\12.rip new user",
+      "SCREENS\\SYSOP.ans new user",
+      "SCREENS\\SYSOP.bbs new user",
+      "SCREENS\\12.ans dropped",
+      "SCREENS\\12.bbs dropped",
+      "SCREENS\\12.rip dropped",
+      "SCREENS\\SYSOP.ans dropped",
+      "SCREENS\\SYSOP.bbs dropped",
+      "Quorvann.dat new user",
+      "SCREENS\\NONE.ans new user not: 18 none",
+      "SCREENS\\NONE.bbs new user not: 18 none",
+      "SCREENS\\NONE.rip new user not: 18 none",
+  };
+  CallerInfo caller;
+  caller.UserNumber = "12";
+  for (const auto& [new_user, dropped] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(std::to_string(new_user) + std::to_string(dropped));
+    const RunPlan plan = PlanRun(config, caller, Scan(new_user, dropped));
+    std::vector<std::string> got;
+    std::vector<std::string> applying;
+    for (const PlanStep& step : plan.candidates) {
+      got.push_back(line_of(step));
+      if (Applies(step, new_user, dropped)) applying.push_back(line_of(step));
+    }
+    EXPECT_EQ(got, expected);
+    // The steps a run carries out are the candidates that apply to it, in their order.
+    std::vector<std::string> steps;
+    for (const PlanStep& step : plan.steps) steps.push_back(line_of(step));
+    EXPECT_EQ(steps, applying);
+  }
+}
+
 TEST(RunPlan, ScreenPathsJoinTheConfiguredPiecesAsTheyStand) {
   BulletinConfig config = Example();
   config.ScreenDir = "C:\\BBS";

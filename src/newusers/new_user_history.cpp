@@ -6,7 +6,8 @@
 
 namespace quorvane {
 
-NewUserTable UpdateNewUserHistory(FileSystem& fs, const CallerRecord& newest) {
+NewUserTable UpdateNewUserHistory(FileSystem& fs, const std::string& dos_path,
+                                  const CallerRecord& newest) {
   NewUserRecord row;
   row.Name = newest.Name;
   row.From = newest.From;
@@ -16,8 +17,7 @@ NewUserTable UpdateNewUserHistory(FileSystem& fs, const CallerRecord& newest) {
   // stored field trimmed.
   row.Baud = std::string(TrimSpaces(newest.Baud));
   row.Node = newest.Node;
-  const auto records = ShiftHistory(fs, std::string(kNewUserHistoryFileName), kNewUserRecordLength,
-                                    EncodeNewUserRecord(row));
+  const auto records = ShiftHistory(fs, dos_path, kNewUserRecordLength, EncodeNewUserRecord(row));
   NewUserTable table;
   for (size_t n = 0; n < records.size(); ++n) table[n] = DecodeNewUserRecord(records[n]);
   return table;

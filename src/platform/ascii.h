@@ -8,6 +8,9 @@
 
 namespace quorvane {
 
+// Ctrl-Z (SUB, 0x1A): where a DOS text file ends, whatever bytes follow it.
+inline constexpr char kCtrlZ = '\x1A';
+
 constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 constexpr char UpperCaseLetter(char c) {

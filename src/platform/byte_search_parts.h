@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/byte_search_paths.h"
 
 namespace quorvane::byte_search_parts {
@@ -16,7 +17,6 @@ using byte_search_paths::Path;
 inline constexpr char kCr = '\r';
 inline constexpr char kLf = '\n';
 inline constexpr char kNul = '\0';
-inline constexpr char kCtrlZ = '\x1a';
 
 struct Texts {
   std::string_view first;

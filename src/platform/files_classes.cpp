@@ -13,7 +13,6 @@ namespace quorvane {
 
 using file_parts::FailOther;
 using file_parts::kAppendTail;
-using file_parts::kCtrlZ;
 using file_parts::RemoveQuietly;
 using file_parts::Rename;
 using file_parts::SyncDirectoryOf;

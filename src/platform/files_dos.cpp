@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/interrupts_dos.h"
@@ -140,10 +141,7 @@ bool IsShortName(std::string_view name) {
 
 // DOS's devices answer to these names in every directory, with any extension.
 bool IsDeviceName(std::string_view name) {
-  std::string base(name.substr(0, name.find('.')));
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string base = UpperCase(name.substr(0, name.find('.')));
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
                              "LPT2", "LPT3", "CLOCK$"}) {
     if (base == device) return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/files_parts.h"
 #include "platform/os.h"
@@ -15,7 +16,6 @@ using file_parts::CheckWritable;
 using file_parts::Event;
 using file_parts::FailOther;
 using file_parts::kAppendTail;
-using file_parts::kCtrlZ;
 using file_parts::RemoveQuietly;
 using file_parts::Rename;
 using file_parts::SyncDirectoryOf;
@@ -31,8 +31,7 @@ std::string TemporaryPathOf(const std::string& target, long process_id) {
       target.rfind('/') == std::string::npos ? std::string() : FolderOf(target);
   std::uint32_t hash = 2166136261u;  // FNV-1a over the name, letters folded
   for (size_t i = folder.size(); i < target.size(); ++i) {
-    char c = target[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char c = UpperCaseLetter(target[i]);
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   constexpr char kHex[] = "0123456789ABCDEF";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/os.h"
 
@@ -213,7 +214,6 @@ namespace file_parts {
 
 // The append rule looks for a Ctrl-Z among this many bytes at the end of the file.
 constexpr size_t kAppendTail = 128;
-constexpr char kCtrlZ = '\x1A';
 
 [[noreturn]] inline void FailOther(const std::string& detail) { Fail(FailureKind::kOther, detail); }
 

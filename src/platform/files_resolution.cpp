@@ -113,8 +113,7 @@ DriveLookup EnvironmentDrives() {
 // ---- FileSystem ----
 
 DriveFolder FolderOfDrive(char letter, const DriveLookup& drives) {
-  const char upper =
-      letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper = UpperCaseLetter(letter);
   DriveFolder d;
   if (drives) d.folder = drives(upper);
   d.configured = !d.folder.empty();

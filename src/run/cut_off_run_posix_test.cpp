@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "check/setup_check.h"
 #include "common/text_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -28,7 +29,6 @@
 #include "platform/files.h"
 #include "run/error_handlers.h"
 #include "run/run_sequence.h"
-#include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/file_faults.h"
 

@@ -1,5 +1,7 @@
 #include "run/dos_bridge.h"
 
+#include "platform/ascii.h"
+
 namespace quorvane {
 namespace {
 
@@ -26,8 +28,6 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 unsigned Byte(std::string_view bytes, size_t at) {
   return static_cast<unsigned char>(bytes[at]);
 }
@@ -35,12 +35,12 @@ unsigned Byte(std::string_view bytes, size_t at) {
 }  // namespace
 
 std::optional<BridgeName> ParseBridgeName(std::string_view name) {
-  if (name.size() != 12 || Upper(name[0]) != 'Q' || name[8] != '.') return std::nullopt;
+  if (name.size() != 12 || UpperCaseLetter(name[0]) != 'Q' || name[8] != '.') return std::nullopt;
   BridgeName parsed;
   parsed.base = std::string(name.substr(0, 8));
   for (char c : name.substr(1, kNumberSize)) {
     if (!IsHexDigit(c)) return std::nullopt;
-    parsed.number += Upper(c);
+    parsed.number += UpperCaseLetter(c);
   }
   const std::string_view extension = name.substr(9);
   for (const Extension& e : kExtensions) {

@@ -38,7 +38,7 @@ struct RunRecord {
   LogScanResult scan;
   std::string today_text;
   ClockReading clock;            // the reading the caller's record took its time from
-  std::vector<StepFacts> steps;  // one for each step of the plan, in its order
+  std::vector<StepFacts> steps;  // one for each step the run carries out (RunPlan::steps)
   std::vector<bool> done;        // the steps noted done
 };
 

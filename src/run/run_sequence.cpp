@@ -7,9 +7,7 @@
 #include "common/history_file.h"
 #include "common/texts.h"
 #include "events/events.h"
-#include "inputs/callers_log.h"
-#include "inputs/drop_file.h"
-#include "inputs/exclude_list.h"
+#include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
 #include "newusers/ltnu_screens.h"
 #include "newusers/new_user_history.h"
@@ -19,31 +17,32 @@
 namespace quorvane {
 namespace {
 
-// The exclude check, only when ExcludeFlag is on. True when the caller is on the list
-// and the run must end.
-bool CallerIsExcluded(RunState& run) {
-  run.status.ShowExcludeCheck();
-  run.Install(HandlerId::kExcludeList);
-  const auto line = FindInExcludeList(run.files(), run.caller.UserName, run.caller.Alias);
-  if (line) {
-    run.status.ShowExcluded(*line);
-    return true;
+// The run's side of reading its inputs: each read under its own handler, the exclude
+// check's console lines, and what has been read kept in the run's state as it is read (a
+// failed read shows what came before it).
+class RunReads : public RunInputsObserver {
+ public:
+  explicit RunReads(RunState& run) : run_(run) {}
+  void Reading(HandlerId handler, const RunInputs& so_far) override {
+    Keep(so_far);
+    if (handler == HandlerId::kExcludeList) run_.status.ShowExcludeCheck();
+    run_.Install(handler);
   }
-  run.status.ShowNotExcluded(run.caller.UserName);
-  return false;
-}
+  void ExcludeChecked(const RunInputs& read) override {
+    if (read.exclude_line) {
+      run_.status.ShowExcluded(*read.exclude_line);
+    } else {
+      run_.status.ShowNotExcluded(read.caller.UserName);
+    }
+  }
+  void Keep(const RunInputs& read) {
+    run_.config = read.config;
+    run_.caller = read.caller;
+  }
 
-// What the log says of today; the caller's own entries added to CallerInfo.
-LogScanResult ScanLog(RunState& run) {
-  run.Install(HandlerId::kCallersLog);
-  const LogScanResult scan = ScanCallersLogFile(run.files(), run.config.LogDir, run.caller.UserName,
-                                                run.caller.Alias, TodayLogDate(run.clock().Now()));
-  run.caller.NewUserFlag = scan.NewUserFlag.value_or(false);
-  run.caller.DropCarrierFlag = scan.DropCarrierFlag;
-  run.caller.CallerCallsToday = scan.CallerCallsToday;
-  run.caller.TotalCallsToday = scan.TotalCallsToday;
-  return scan;
-}
+ private:
+  RunState& run_;
+};
 
 // The multi-node lock, held until the run ends.
 void TakeLock(RunState& run, const PlanStep& step) {
@@ -54,16 +53,18 @@ void TakeLock(RunState& run, const PlanStep& step) {
   }
 }
 
+bool OfCallers(const PlanStep& step) { return step.bulletin == Bulletin::kLastTenCallers; }
+
 void ReplaceHistory(RunState& run, const PlanStep& step) {
-  if (step.phase == Phase::kCallerHistory) {
-    run.callers = UpdateCallerHistory(run.files(), run.newest);
+  if (OfCallers(step)) {
+    run.callers = UpdateCallerHistory(run.files(), step.path, run.newest);
   } else {
-    run.new_users = UpdateNewUserHistory(run.files(), run.callers[0]);
+    run.new_users = UpdateNewUserHistory(run.files(), step.path, run.callers[0]);
   }
 }
 
 void ReplaceScreen(RunState& run, const PlanStep& step) {
-  const std::string screen = step.phase == Phase::kCallerHistory
+  const std::string screen = OfCallers(step)
                                  ? LtcScreen(*step.rendering, run.callers,
                                              LtcScreenValues{run.config.BbsName, run.today_text,
                                                              run.caller.TotalCallsToday})
@@ -73,11 +74,11 @@ void ReplaceScreen(RunState& run, const PlanStep& step) {
 
 void AppendEventScreen(RunState& run, const PlanStep& step) {
   AppendTemplate(run.files(), step.template_path, run.caller.UserNumber, step.path);
-  run.status.ShowTemplateCopied(*EventOf(step.phase), *step.rendering, run.callers[0].Name);
+  run.status.ShowTemplateCopied(*step.event, *step.rendering, run.callers[0].Name);
 }
 
 void AppendEventNotice(RunState& run, const PlanStep& step) {
-  AppendNotice(run.files(), step.path, *EventOf(step.phase), *step.rendering,
+  AppendNotice(run.files(), step.path, *step.event, *step.rendering,
                NoticeValuesOf(run.config, run.caller, run.callers[0]), run.clock());
 }
 
@@ -103,7 +104,9 @@ void EndPhase(RunState& run, Phase phase) {
       run.status.ShowLastTenCallersDone(run.config.BbsName, run.caller.TotalCallsToday);
       return;
     case Phase::kNewUserBulletin:
-      if (!IsNone(run.config.LtnuBaseName)) run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+      if (!SaysNone(BaseNameLine(Bulletin::kLastTenNewUsers), run.config.LtnuBaseName)) {
+        run.status.ShowLastTenNewUsersDone(run.config.BbsName);
+      }
       return;
     case Phase::kNewUserEvent:
     case Phase::kDropCarrierEvent:
@@ -118,8 +121,7 @@ const std::string kRecord(kRunRecordFileName);
 // A history's checksum: of its first ten records (all that a replacement changes) and its
 // size. Empty when it cannot be looked at; `exists` tells whether the file is there.
 std::optional<std::uint64_t> HistoryChecksum(FileSystem& fs, const PlanStep& step, bool* exists) {
-  const size_t length =
-      step.phase == Phase::kCallerHistory ? kCallerRecordLength : kNewUserRecordLength;
+  const size_t length = OfCallers(step) ? kCallerRecordLength : kNewUserRecordLength;
   const auto look = LookAtContent(fs, step.path, 10 * length);
   *exists = look && look->exists;
   if (!look) return std::nullopt;
@@ -267,8 +269,8 @@ void FinishSteps(RunState& run, const RunRecord& record,
       case StepKind::kLock:
         continue;
       case StepKind::kReplaceHistory: {
-        const bool callers = step.phase == Phase::kCallerHistory;
-        const std::string path(callers ? kCallerHistoryFileName : kNewUserHistoryFileName);
+        const bool callers = OfCallers(step);
+        const std::string& path = step.path;
         if (noted || HistoryReplaced(run, step, facts)) {
           if (callers) {
             const auto records = ReadHistoryRecords(run.files(), path, kCallerRecordLength);
@@ -301,9 +303,8 @@ void FinishSteps(RunState& run, const RunRecord& record,
           CheckPersonalFileName(run.caller.UserNumber);
         } else {
           const NoticeValues values = NoticeValuesOf(run.config, run.caller, run.callers[0]);
-          text = step.rendering == Rendering::kAnsi
-                     ? AnsiNotice(*EventOf(step.phase), values, run.clock())
-                     : PlainNotice(*EventOf(step.phase), values, run.clock());
+          text = step.rendering == Rendering::kAnsi ? AnsiNotice(*step.event, values, run.clock())
+                                                    : PlainNotice(*step.event, values, run.clock());
         }
         const std::string host = FileKey(run.files(), step.path);
         std::optional<std::uint64_t>& at = cursors.try_emplace(host, facts.append_at).first->second;
@@ -406,20 +407,20 @@ RunOutcome::End RunPhases(RunState& run) {
   run.today_text = TodayText(run.clock().Now());
   run.status.DrawStartup(run.today_text);
 
-  run.Install(HandlerId::kConfig);
-  run.config = ReadBulletinConfig(run.files());
-
-  run.Install(HandlerId::kDropFile);
-  run.caller = ReadDropFile(run.files());
-
-  if (IsOn(run.config.ExcludeFlag) && CallerIsExcluded(run)) return RunOutcome::End::kExcluded;
-
-  const LogScanResult scan = ScanLog(run);
-  if (!scan.FoundAny) {
-    run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
-    return RunOutcome::End::kNoCallToday;
+  RunInputs read;
+  RunReads reads(run);
+  const Gate gate = ReadRunInputs(run.files(), run.clock(), read, reads);
+  reads.Keep(read);
+  switch (gate) {
+    case Gate::kExcluded:
+      return RunOutcome::End::kExcluded;
+    case Gate::kNoCallToday:
+      run.status.ShowNoCallsToday(IsOn(run.config.ExcludeFlag));
+      return RunOutcome::End::kNoCallToday;
+    case Gate::kPlanned:
+      break;
   }
-
+  const LogScanResult& scan = read.scan;
   CarryOut(run, PlanRun(run.config, run.caller, scan), scan);
   return RunOutcome::End::kCompleted;
 }

@@ -80,9 +80,6 @@ TEST(StartupScreen, FrameBannerDateAndPleaseWait) {
       "Made to run once by your BBS after each call",
   };
   for (int i = 0; i < 10; ++i) ExpectText(r, 4 + i, 33, banner[i], 15);
-  EXPECT_EQ(std::string(banner[0]).size(), 41u);
-  EXPECT_EQ(std::string(banner[1]).size(), 38u);
-  EXPECT_EQ(std::string(banner[9]).size(), 44u);
   ExpectText(r, 17, 2, "Please wait..Quorvane is now working", 11);
 }
 

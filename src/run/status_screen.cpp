@@ -29,7 +29,6 @@ void StatusScreen::Line(int row, std::string_view text, int column) {
 
 void StatusScreen::DrawStartup(std::string_view today_text) {
   console_.Clear();
-  console_.SetColour(kBrightWhite);
   console_.SetColour(kBlue);
   console_.MoveTo(1, 1);
   const std::string plain_row = "\xBA" + std::string(78, ' ') + "\xBA";

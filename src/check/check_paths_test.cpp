@@ -1,8 +1,8 @@
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 #include <gtest/gtest.h>
 
-#include "run/check_file_form.h"
+#include "check/check_file_form.h"
 
 namespace quorvane {
 namespace {
@@ -127,10 +127,15 @@ TEST(CheckFileForm, MarksAndLineEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LeadingMark(c.head), c.mark);
+    const auto mark = LeadingMark(c.head);
+    EXPECT_EQ(mark ? std::optional<std::string>(mark->name) : std::nullopt, c.mark);
     EXPECT_EQ(HasLfWithoutCr(c.head), c.lf_without_cr);
   }
-  // A file of 16 bits a character is told by its mark alone.
+  EXPECT_EQ(LeadingMark("\xEF\xBB\xBF")->kind, MarkKind::kUtf8);
+  EXPECT_EQ(LeadingMark(std::string("\xFF\xFE\0\0", 4))->kind, MarkKind::kUtf32);
+  // A file of 16 bits a character is told by its mark alone; one with a UTF-8 mark by its
+  // line ends too.
+  ASSERT_EQ(FormProblems("T.TXT", "T", "\xEF\xBB\xBFo\n", "so").size(), 2u);
   const auto wide = FormProblems("T.TXT", "T", std::string("\xFF\xFEo\0\n\0", 6), "so");
   ASSERT_EQ(wide.size(), 1u);
   EXPECT_EQ(wide[0].text,

@@ -1,4 +1,4 @@
-#include "run/check_text.h"
+#include "check/check_text.h"
 
 #include <algorithm>
 
@@ -33,18 +33,6 @@ std::string FolderShown(const std::string& host_path) {
   std::string folder = FolderOf(host_path);
   if (folder == "./") return "this directory";
   return HostShown(folder);
-}
-
-std::string_view RenderingName(Rendering rendering) {
-  switch (rendering) {
-    case Rendering::kAnsi:
-      return "ANSI";
-    case Rendering::kPlain:
-      return "plain";
-    case Rendering::kRip:
-      break;
-  }
-  return "RIP";
 }
 
 std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {

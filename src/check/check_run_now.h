@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "check/check_paths.h"
 #include "common/text_sink.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
-#include "run/check_paths.h"
 
 namespace quorvane {
 
@@ -23,18 +23,13 @@ struct LogSightings {
   std::vector<std::string> other_case;  // the caller's names written in another letter case
 };
 
-// What the check found out about a run now, beyond the listing of the files.
-struct RunNowFacts {
-  const BulletinConfig* config = nullptr;  // null when Quorvane.cfg cannot be read
-  const CallerInfo* caller = nullptr;      // null when the drop file cannot be read
-  // The exclude list when ExcludeFlag is on: whether it can be read, and what reading it
-  // gave (the matching line, or the reason the read failed).
-  bool exclude_readable = false;
+// What the check read for a run now, once the configuration and the drop file are read.
+struct RunNowRead {
+  // The exclude list when ExcludeFlag is on: the matching line, or the reason the read
+  // failed.
   std::optional<std::string> exclude_match;
   std::optional<std::string> exclude_failure;
-  // The callers log: whether it can be read, and what its scan gave.
-  bool log_readable = false;
-  std::string log_host_path;
+  // What the scan of the callers log gave.
   std::optional<LogScanResult> scan;
   std::optional<std::string> scan_failure;
   std::string today;                      // MM/DD/YY
@@ -43,6 +38,17 @@ struct RunNowFacts {
   // puts a record of this call in front of it.
   std::optional<std::string> newest_record;
   ClockReading now;
+};
+
+// What the check found out about a run now, beyond the listing of the files.
+struct RunNowFacts {
+  const BulletinConfig* config = nullptr;  // null when Quorvane.cfg cannot be read
+  const CallerInfo* caller = nullptr;      // null when the drop file cannot be read
+  const RunNowRead* read = nullptr;        // what the check read
+  // Whether the exclude list (when ExcludeFlag is on) and the callers log can be read.
+  bool exclude_readable = false;
+  bool log_readable = false;
+  std::string log_host_path;
   // The templates, by configuration line: whether each can be read.
   std::map<int, bool> templates_ok;
   // Whether the caller's number can name a file.

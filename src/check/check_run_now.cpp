@@ -1,20 +1,22 @@
-#include "run/check_run_now.h"
+#include "check/check_run_now.h"
 
 #include <algorithm>
 
 #include "callers/caller_history.h"
+#include "check/attempt.h"
+#include "check/check_text.h"
 #include "common/caller_record.h"
 #include "common/file_names.h"
 #include "common/texts.h"
+#include "inputs/run_inputs.h"
 #include "inputs/run_plan.h"
-#include "run/check_text.h"
 
 namespace quorvane {
 namespace {
 
 // How the listing names what a step does to its file.
 std::string StepDone(const PlanStep& step) {
-  const bool new_user = EventOf(step.phase) == EventKind::kNewUser;
+  const bool new_user = step.event == EventKind::kNewUser;
   switch (step.kind) {
     case StepKind::kLock:
       return "lock taken";
@@ -41,17 +43,17 @@ void PrintCaller(const BulletinConfig& config, const CallerInfo& caller, TextSin
 // The exclude check; false when the run ends there.
 bool PrintExclude(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
   const CallerInfo& caller = *f.caller;
-  if (!f.exclude_readable || f.exclude_failure) {
-    if (f.exclude_failure) {
+  if (!f.exclude_readable || f.read->exclude_failure) {
+    if (f.read->exclude_failure) {
       found.problems.push_back({std::string(kExcludeListFileName),
                                 "the exclude list Qvexclud.txt cannot be read (" +
-                                    HostShown(*f.exclude_failure) + "): check the file"});
+                                    HostShown(*f.read->exclude_failure) + "): check the file"});
     }
     out << "  exclude list    stops here: Qvexclud.txt cannot be read\n";
     return false;
   }
-  if (f.exclude_match) {
-    out << "  exclude list    holds the caller, as " << Quoted(*f.exclude_match) << "\n"
+  if (f.read->exclude_match) {
+    out << "  exclude list    holds the caller, as " << Quoted(*f.read->exclude_match) << "\n"
         << "  result          the run ends here and changes nothing\n";
     return false;
   }
@@ -97,28 +99,28 @@ bool PrintScan(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
     out << "  callers log     stops here: callers.log cannot be read\n";
     return false;
   }
-  if (f.scan_failure) {
+  if (f.read->scan_failure) {
     found.problems.push_back(
         {f.log_host_path, "the BBS's log " + HostShown(f.log_host_path) +
                               " ends inside an entry of " + Shown(caller.UserName) + " of today (" +
-                              *f.scan_failure +
+                              *f.read->scan_failure +
                               "): a run would stop there; the log's last entry must end with its "
                               "line of 40 *"});
     out << "  callers log     stops here: an entry of today is cut short\n";
     return false;
   }
-  const LogScanResult& scan = *f.scan;
-  if (!scan.FoundAny) {
+  const LogScanResult& scan = *f.read->scan;
+  if (GateOf(*f.config, f.read->exclude_match, scan) == Gate::kNoCallToday) {
     out << "  callers log     no log-on of " << Shown(caller.UserName) << " or "
-        << Shown(caller.Alias) << " dated " << f.today << "\n"
+        << Shown(caller.Alias) << " dated " << f.read->today << "\n"
         << "  result          \"There have been no calls today\": the run ends and changes "
            "nothing\n";
-    if (f.sightings) TellSightings(caller, f.today, *f.sightings, found);
+    if (f.read->sightings) TellSightings(caller, f.read->today, *f.read->sightings, found);
     return false;
   }
   const bool is_new = scan.NewUserFlag.value_or(false);
   const bool dropped = scan.DropCarrierFlag.value_or(false);
-  out << "  callers log     found for " << f.today << ": "
+  out << "  callers log     found for " << f.read->today << ": "
       << Plural(static_cast<std::uint64_t>(scan.CallerCallsToday), "call", "calls")
       << " of this caller, " << (is_new ? "a new user" : "not a new user") << ", "
       << (dropped ? "dropped carrier" : "no dropped carrier") << "; "
@@ -131,19 +133,16 @@ bool PrintScan(const RunNowFacts& f, RunNowFindings& found, TextSink& out) {
 // log-off time: the drop file's call, already recorded.
 std::optional<CallerRecord> SameCallRecorded(const BulletinConfig& config,
                                              const CallerInfo& scanned, const RunNowFacts& f) {
-  if (!f.newest_record || f.newest_record->size() < kCallerRecordLength) return std::nullopt;
-  const CallerRecord stored = DecodeCallerRecord(f.newest_record->substr(0, kCallerRecordLength));
-  CallerInfo caller = scanned;
-  caller.NewUserFlag = f.scan->NewUserFlag.value_or(false);
-  caller.DropCarrierFlag = f.scan->DropCarrierFlag;
-  caller.CallerCallsToday = f.scan->CallerCallsToday;
-  caller.TotalCallsToday = f.scan->TotalCallsToday;
-  CallerRecord next;
-  try {
-    next = NewestCallerRecord(caller, IsOn(config.AliasFlag), f.now);
-  } catch (const RunFailure&) {
+  if (!f.read->newest_record || f.read->newest_record->size() < kCallerRecordLength)
     return std::nullopt;
-  }
+  const CallerRecord stored =
+      DecodeCallerRecord(f.read->newest_record->substr(0, kCallerRecordLength));
+  const CallerInfo caller = WithScan(scanned, *f.read->scan);
+  // A count of calls that does not fit the record: the run would fail, so no record.
+  auto made =
+      Attempted([&] { return NewestCallerRecord(caller, IsOn(config.AliasFlag), f.read->now); });
+  if (!made.value) return std::nullopt;
+  CallerRecord& next = *made.value;
   // The log-off time is the run's own; the rest is the call's.
   next.LogOff = stored.LogOff;
   if (EncodeCallerRecord(next) != EncodeCallerRecord(stored)) return std::nullopt;
@@ -183,7 +182,7 @@ RunNowFindings PrintRunNow(const RunNowFacts& f, TextSink& out) {
     out << (first ? "  writes          " : "                  ") << text << "\n";
     first = false;
   };
-  for (const PlanStep& step : PlanRun(config, caller, *f.scan).steps) {
+  for (const PlanStep& step : PlanRun(config, caller, *f.read->scan).steps) {
     if (step.kind == StepKind::kAppendTemplate) {
       const auto ok = f.templates_ok.find(step.config_line->line);
       if (ok == f.templates_ok.end() || !ok->second) {

@@ -1,4 +1,4 @@
-#include "run/check_cut_off.h"
+#include "check/check_cut_off.h"
 
 #include <cstdint>
 

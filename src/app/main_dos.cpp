@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 #include "run/after_call.h"
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 int main(int argc, char** argv) {
   switch (quorvane::ParseCommandLine(argc, argv)) {

@@ -10,12 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
 namespace quorvane {
 
-// What the mark at the start of a file is ("a UTF-8 byte-order mark (EF BB BF)"), if any.
-std::optional<std::string> LeadingMark(std::string_view head);
+// A byte-order mark: of which encoding, its bytes, and how the listing names it.
+enum class MarkKind { kUtf8, kUtf16, kUtf32 };
+struct Mark {
+  MarkKind kind;
+  std::string_view bytes;
+  std::string_view name;  // "a UTF-8 byte-order mark (EF BB BF)"
+};
+
+// The mark at the start of a file, if any.
+std::optional<Mark> LeadingMark(std::string_view head);
 
 // Whether a file's lines end in LF without the CR before it, judged from the lines in
 // `head` before any Ctrl-Z: a LF that no CR stands right before.

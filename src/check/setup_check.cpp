@@ -1,27 +1,27 @@
-#include "run/setup_check.h"
+#include "check/setup_check.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "check/check_cut_off.h"
+#include "check/check_file_form.h"
+#include "check/check_gather.h"
+#include "check/check_paths.h"
+#include "check/check_run_now.h"
+#include "check/check_settings.h"
+#include "check/check_text.h"
 #include "common/file_names.h"
 #include "common/texts.h"
 #include "events/events.h"
 #include "inputs/bulletin_config.h"
+#include "inputs/drop_file.h"
 #include "inputs/run_plan.h"
-#include "run/check_cut_off.h"
-#include "run/check_file_form.h"
-#include "run/check_gather.h"
-#include "run/check_paths.h"
-#include "run/check_run_now.h"
-#include "run/check_settings.h"
-#include "run/check_text.h"
 
 namespace quorvane {
 namespace {
 
-constexpr int kRequiredDropLines = 19;
 constexpr size_t kLabelWidth = 26;
 
 // The problems found, in the order found; a second problem about the same path is not
@@ -119,12 +119,14 @@ void JudgeInputs(const Gathered& g, Findings& findings, const FileCheck& config_
                             "which would become part of the user number and so of the names of "
                             "the caller's own screens"));
   if (drop_check.ok && !g.caller.value) {
-    if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kRequiredDropLines)) {
-      findings.Add(Finding{drop_name,
-                           "the drop file Tribbs.sys has " +
-                               Plural(g.caller.lines->size(), "line", "lines") +
-                               ", a run needs 19 (line 19 is the alias): set the BBS to write its "
-                               "full TriBBS drop file"});
+    if (g.caller.lines && g.caller.lines->size() < static_cast<size_t>(kDropLineCount)) {
+      const DropLine& last = DropTable().back();
+      findings.Add(Finding{drop_name, "the drop file Tribbs.sys has " +
+                                          Plural(g.caller.lines->size(), "line", "lines") +
+                                          ", a run needs " + std::to_string(kDropLineCount) +
+                                          " (line " + std::to_string(last.line) + " is " +
+                                          std::string(last.meaning) +
+                                          "): set the BBS to write its full TriBBS drop file"});
     } else {
       findings.Add(Finding{drop_name, "Tribbs.sys cannot be read (" + HostShown(g.caller.failure) +
                                           "): check the file"});
@@ -182,7 +184,7 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
     if (line.kind != ConfigKind::kTemplate) continue;
     const std::string& entry = ValueOf(c, line);
     const std::string label = "template (line " + std::to_string(line.line) + ")";
-    if (IsNone(entry)) {
+    if (SaysNone(line, entry)) {
       out << "  " << Padded(label, kLabelWidth) << "none: nothing is appended for it\n";
       continue;
     }
@@ -202,23 +204,25 @@ void PrintFilesRead(const Gathered& g, const FileCheck& config_check, const File
   }
 }
 
-// Which runs write `path`, from their plans: every run, or only the runs of a new user or
-// of a dropped carrier ("a run for a new user").
+// Which runs write `path`, from the plan's candidates: every run, or only the runs of a new
+// user or of a dropped carrier ("a run for a new user").
 std::string CreatedBy(const BulletinConfig& config, const CallerInfo& caller,
                       const std::string& path) {
-  auto writes = [&](bool new_user, bool dropped) {
-    LogScanResult scan;
-    scan.FoundAny = true;
-    scan.NewUserFlag = new_user;
-    scan.DropCarrierFlag = dropped;
-    for (const PlanStep& step : PlanRun(config, caller, scan).steps) {
-      if (step.path == path) return true;
+  bool new_user = false;
+  bool dropped = false;
+  for (const PlanStep& step : PlanRun(config, caller, LogScanResult{}).candidates) {
+    if (step.path != path || step.skip) continue;
+    switch (step.when) {
+      case When::kAlways:
+        return "a run";
+      case When::kNewUser:
+        new_user = true;
+        break;
+      case When::kDroppedCarrier:
+        dropped = true;
+        break;
     }
-    return false;
-  };
-  if (writes(false, false)) return "a run";
-  const bool new_user = writes(true, false);
-  const bool dropped = writes(false, true);
+  }
   if (new_user && dropped) return "a run for a new user or a dropped carrier";
   if (new_user) return "a run for a new user";
   if (dropped) return "a run for a dropped carrier";
@@ -239,6 +243,50 @@ const FileCheck& JudgedOutput(const Gathered& g, std::map<std::string, FileCheck
   return judged.emplace(path, std::move(check)).first->second;
 }
 
+// The rows of "Files written", in the listing's order: the lock, the histories, the
+// bulletins' screens, the notices and the caller's own screens, each file once however
+// many of the plan's candidates change it (the notices and the caller's screens are the
+// steps of both events).
+struct WrittenRow {
+  const PlanStep* step = nullptr;   // the first candidate of the row
+  const PlanStep* other = nullptr;  // the caller's screens: the other event's candidate
+};
+
+int ListingRank(StepKind kind) {
+  switch (kind) {
+    case StepKind::kLock:
+      return 0;
+    case StepKind::kReplaceHistory:
+      return 1;
+    case StepKind::kReplaceScreen:
+      return 2;
+    case StepKind::kAppendNotice:
+      return 3;
+    case StepKind::kAppendTemplate:
+      return 4;
+  }
+  return 5;
+}
+
+std::vector<WrittenRow> WrittenRows(const RunPlan& plan) {
+  std::vector<WrittenRow> rows;
+  for (const PlanStep& step : plan.candidates) {
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const WrittenRow& row) {
+      return row.step->kind == step.kind && row.step->bulletin == step.bulletin &&
+             row.step->rendering == step.rendering;
+    });
+    if (same == rows.end()) {
+      rows.push_back({&step, nullptr});
+    } else if (same->other == nullptr) {
+      same->other = &step;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const WrittenRow& a, const WrittenRow& b) {
+    return ListingRank(a.step->kind) < ListingRank(b.step->kind);
+  });
+  return rows;
+}
+
 // "Files written"; returns whether the caller's number can name a file.
 bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
                        std::map<std::string, FileCheck>& judged, Findings& findings,
@@ -250,62 +298,73 @@ bool PrintFilesWritten(const Gathered& g, const DriveLookup& drives,
   auto output = [&](const std::string& path, bool always_creates, const std::string& setting) {
     return JudgedOutput(g, judged, path, always_creates, setting, drives, findings);
   };
+  const RunPlan plan = PlanRun(c, caller != nullptr ? *caller : CallerInfo{}, LogScanResult{});
   out << "\nFiles written\n";
   const std::string first_screen = ScreenPath(c.ScreenDir, c.LtcBaseName, Rendering::kAnsi);
   FolderRow(out, findings, "screen folder (line " + std::to_string(screen_dir.line) + ")", c,
             screen_dir, g.outputs.at(first_screen), true, drives);
-  Row(out, "lock of the nodes", "", output(std::string(kLockFileName), false, ""));
-  Row(out, "history, last ten callers", "", output(std::string(kCallerHistoryFileName), true, ""));
-  Row(out, "history, new users", "", output(std::string(kNewUserHistoryFileName), true, ""));
-  for (Bulletin bulletin : {Bulletin::kLastTenCallers, Bulletin::kLastTenNewUsers}) {
-    const ConfigLine& base = BaseNameLine(bulletin);
-    const std::string title =
-        bulletin == Bulletin::kLastTenCallers ? "last ten callers, " : "last ten new users, ";
-    for (Rendering rendering : kRenderings) {
-      const std::string label = title + std::string(RenderingName(rendering));
-      if (bulletin == Bulletin::kLastTenNewUsers && IsNone(ValueOf(c, base))) {
-        out << "  " << Padded(label, kLabelWidth) << "not written: " << LineLabel(base)
-            << " is NONE\n";
-        continue;
+  bool personal_told = false;
+  for (const WrittenRow& row : WrittenRows(plan)) {
+    const PlanStep& step = *row.step;
+    const std::string& setting =
+        step.kind == StepKind::kLock || step.kind == StepKind::kReplaceHistory ? std::string()
+                                                                               : screens;
+    auto judged_here = [&] { return output(step.path, step.always_creates, setting); };
+    switch (step.kind) {
+      case StepKind::kLock:
+        Row(out, "lock of the nodes", "", judged_here());
+        break;
+      case StepKind::kReplaceHistory:
+        Row(out,
+            step.bulletin == Bulletin::kLastTenCallers ? "history, last ten callers"
+                                                       : "history, new users",
+            "", judged_here());
+        break;
+      case StepKind::kReplaceScreen: {
+        const std::string label =
+            std::string(step.bulletin == Bulletin::kLastTenCallers ? "last ten callers, "
+                                                                   : "last ten new users, ") +
+            std::string(RenderingShortName(*step.rendering));
+        if (step.skip && step.skip->reason == SkipReason::kNone) {
+          out << "  " << Padded(label, kLabelWidth)
+              << "not written: " << LineLabel(*step.skip->line) << " is NONE\n";
+        } else if (step.skip) {
+          OffRow(out, label, *step.skip->line);
+        } else {
+          Row(out, label, step.path, judged_here());
+        }
+        break;
       }
-      const ConfigLine& on = SwitchLine(bulletin, rendering);
-      if (!IsOn(ValueOf(c, on))) {
-        OffRow(out, label, on);
-        continue;
+      case StepKind::kAppendNotice:
+        Row(out, "sysop's notices, " + std::string(RenderingShortName(*step.rendering)), step.path,
+            judged_here());
+        break;
+      case StepKind::kAppendTemplate: {
+        if (!personal_told) {
+          personal_told = true;
+          if (caller == nullptr) {
+            out << "  personal screens          " << Shown(c.ScreenDir)
+                << "<user number>.ans .bbs .rip, appended to (the user number comes from "
+                   "Tribbs.sys)\n";
+            return true;
+          }
+          if (!CanNamePersonalFile(caller->UserNumber)) {
+            out << "  personal screens          none: the user number "
+                << Quoted(caller->UserNumber) << " cannot name a file\n";
+            return false;
+          }
+        }
+        const std::string label = "personal screen, user " + Shown(caller->UserNumber);
+        if (step.skip && row.other != nullptr && row.other->skip) {
+          out << "  " << Padded(label, kLabelWidth) << Shown(step.path)
+              << ": not written: " << LineLabel(*step.skip->line) << " and "
+              << LineLabel(*row.other->skip->line) << " are NONE\n";
+        } else {
+          Row(out, label, step.path, judged_here());
+        }
+        break;
       }
-      const std::string path = ScreenPath(c.ScreenDir, ValueOf(c, base), rendering);
-      Row(out, label, path, output(path, true, screens));
     }
-  }
-  for (Rendering rendering : {Rendering::kAnsi, Rendering::kPlain}) {
-    const std::string path = ScreenPath(c.ScreenDir, c.NotifyBaseName, rendering);
-    Row(out, "sysop's notices, " + std::string(RenderingName(rendering)), path,
-        output(path, false, screens));
-  }
-  if (caller == nullptr) {
-    out << "  personal screens          " << Shown(c.ScreenDir)
-        << "<user number>.ans .bbs .rip, appended to (the user number comes from Tribbs.sys)\n";
-    return true;
-  }
-  try {
-    CheckPersonalFileName(caller->UserNumber);
-  } catch (const RunFailure&) {
-    out << "  personal screens          none: the user number " << Quoted(caller->UserNumber)
-        << " cannot name a file\n";
-    return false;
-  }
-  for (Rendering rendering : kRenderings) {
-    const std::string path = ScreenPath(c.ScreenDir, caller->UserNumber, rendering);
-    const std::string label = "personal screen, user " + Shown(caller->UserNumber);
-    const ConfigLine& welcome = TemplateLine(EventKind::kNewUser, rendering);
-    const ConfigLine& dropped = TemplateLine(EventKind::kDropCarrier, rendering);
-    if (IsNone(ValueOf(c, welcome)) && IsNone(ValueOf(c, dropped))) {
-      out << "  " << Padded(label, kLabelWidth) << Shown(path)
-          << ": not written: " << LineLabel(welcome) << " and " << LineLabel(dropped)
-          << " are NONE\n";
-      continue;
-    }
-    Row(out, label, path, output(path, false, screens));
   }
   return true;
 }
@@ -352,14 +411,7 @@ int RunSetupCheck(FileSystem& files, const DriveLookup& drives, Clock& clock, Te
   }
   run_now.config = g.config.value ? &*g.config.value : nullptr;
   run_now.caller = g.caller.value ? &*g.caller.value : nullptr;
-  run_now.exclude_match = g.exclude_match;
-  run_now.exclude_failure = g.exclude_failure;
-  run_now.scan = g.scan;
-  run_now.scan_failure = g.scan_failure;
-  run_now.today = g.today;
-  run_now.sightings = g.sightings;
-  run_now.newest_record = g.newest_record;
-  run_now.now = g.now;
+  run_now.read = &g.run_now;
   run_now.outputs = &judged;
   const RunNowFindings run = PrintRunNow(run_now, out);
   findings.Add(run.problems);

@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "check/setup_check.h"
 #include "common/text_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "run/after_call.h"
-#include "run/command_line.h"
 #include "run/serve.h"
-#include "run/setup_check.h"
 
 #ifndef QUORVANE_RELEASE
 #error "QUORVANE_RELEASE (the release number) is defined by the build"

@@ -1,12 +1,12 @@
-#include "run/check_settings.h"
+#include "check/check_settings.h"
 
 #include <optional>
 #include <set>
 
+#include "check/check_paths.h"
+#include "check/check_text.h"
 #include "common/texts.h"
 #include "platform/dos_path.h"
-#include "run/check_paths.h"
-#include "run/check_text.h"
 
 namespace quorvane {
 namespace {
@@ -21,11 +21,10 @@ std::string_view SpaceEffect(const ConfigLine& line, std::string_view trimmed) {
     case ConfigKind::kSwitch:
       return "the switch reads as off";
     case ConfigKind::kTemplate:
-      return IsNone(trimmed) ? "it is taken as a name, not as NONE" : "it becomes part of the name";
     case ConfigKind::kBaseName:
-      if (line.bulletin == Bulletin::kLastTenNewUsers) {
-        return IsNone(trimmed) ? "it is taken as a name, not as NONE"
-                               : "it becomes part of the name";
+      if (line.may_be_none) {
+        return SaysNone(line, trimmed) ? "it is taken as a name, not as NONE"
+                                       : "it becomes part of the name";
       }
       break;
     case ConfigKind::kFolder:
@@ -46,7 +45,7 @@ int Fit(const ConfigLine& line, const std::string& value) {
     case ConfigKind::kSwitch:
       return switch_value ? 1 : -1;
     case ConfigKind::kTemplate: {
-      if (IsNone(value)) return 1;
+      if (SaysNone(line, value)) return 1;
       if (switch_value || value.empty()) return -1;
       // A template's extension mostly names its rendering: .ANS, .ASC or .BBS, .RIP.
       const size_t dot = value.rfind('.');
@@ -137,10 +136,10 @@ std::string SettingShown(const ConfigLine& line, const std::string& value) {
       return shown;
     }
     case ConfigKind::kTemplate:
-      if (IsNone(value)) return "none";
+      if (SaysNone(line, value)) return "none";
       break;
     case ConfigKind::kBaseName:
-      if (line.bulletin == Bulletin::kLastTenNewUsers && IsNone(value)) return "not written";
+      if (SaysNone(line, value)) return "not written";
       break;
     case ConfigKind::kFolder:
       if (value.empty()) return "(empty: this directory)";
@@ -182,8 +181,8 @@ std::vector<std::string> SettingWarnings(const BulletinConfig& config) {
                          ", which is off: only YES (any letter case) switches it on; write YES "
                          "or NO");
     }
-    if (line.kind == ConfigKind::kFolder && !value.empty() && value.back() != '\\' &&
-        value.back() != '/' && value.back() != ':') {
+    if (line.needs_separator && !value.empty() && value.back() != '\\' && value.back() != '/' &&
+        value.back() != ':') {
       // What a run makes of the folder: the first file it names there.
       const std::string example =
           line.field == &BulletinConfig::ScreenDir
@@ -203,8 +202,8 @@ void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, TextSi
   std::set<char> letters;
   for (const ConfigLine& line : ConfigTable()) {
     const std::string& value = ValueOf(config, line);
-    const bool path =
-        line.kind == ConfigKind::kFolder || (line.kind == ConfigKind::kTemplate && !IsNone(value));
+    const bool path = line.kind == ConfigKind::kFolder ||
+                      (line.kind == ConfigKind::kTemplate && !SaysNone(line, value));
     if (!path) continue;
     if (const char letter = DriveLetterOf(value); letter != 0) letters.insert(letter);
   }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_paths.h"
+#include "check/check_run_now.h"
 #include "inputs/bulletin_config.h"
 #include "inputs/caller_info.h"
 #include "inputs/callers_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/check_paths.h"
-#include "run/check_run_now.h"
 
 namespace quorvane {
 
@@ -38,15 +38,7 @@ struct Gathered {
   InputFacts log_file;
   std::map<int, InputFacts> templates;  // by line, those that are not NONE
   std::map<std::string, PathFacts> outputs;
-  // A run now.
-  std::optional<std::string> exclude_match;
-  std::optional<std::string> exclude_failure;
-  std::optional<LogScanResult> scan;
-  std::optional<std::string> scan_failure;
-  std::string today;
-  std::optional<LogSightings> sightings;
-  std::optional<std::string> newest_record;  // the first record of Quorvane.dat
-  ClockReading now;
+  RunNowRead run_now;
 };
 
 // Whether a file a run reads is a regular file that opens.

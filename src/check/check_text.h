@@ -23,9 +23,6 @@ std::string HostShown(std::string_view path);
 // The folder of a host path as shown: "this directory" for the working directory.
 std::string FolderShown(const std::string& host_path);
 
-// How the listing names a rendering: "ANSI", "plain", "RIP".
-std::string_view RenderingName(Rendering rendering);
-
 // "1 line", "3 lines".
 std::string Plural(std::uint64_t n, std::string_view one, std::string_view many);
 

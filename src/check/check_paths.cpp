@@ -1,17 +1,15 @@
-#include "run/check_paths.h"
+#include "check/check_paths.h"
 
-#include "platform/dos_path.h"
-#include "run/check_text.h"
+#include "check/check_text.h"
+#include "common/unset_drive.h"
 
 namespace quorvane {
 
 std::string DriveHint(const std::string& dos_path, const DriveLookup& drives) {
-  const char letter = DriveLetterOf(dos_path);
-  if (letter == 0) return "";
-  const DriveFolder drive = FolderOfDrive(letter, drives);
-  if (drive.configured || drive.native) return "";
-  return std::string(" (drive ") + letter + ": is " + drive.folder + " because QUORVANE_DRIVE_" +
-         letter + " is not set)";
+  const auto drive = UnsetDriveOf(dos_path, drives);
+  if (!drive) return "";
+  return std::string(" (drive ") + drive->letter + ": is " + drive->folder +
+         " because QUORVANE_DRIVE_" + drive->letter + " is not set)";
 }
 
 FileCheck JudgeInput(const std::string& dos_path, const InputFacts& facts, const InputMends& mends,
