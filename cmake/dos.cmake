@@ -7,7 +7,7 @@
 include(GNUInstallDirs)
 
 # The unit tests hold the constants QVCALL.ASM states for the exchange equal to the C++
-# side's (run/dos_bridge_test.cpp), nasm or not.
+# side's (serve/dos_bridge_test.cpp), nasm or not.
 if(NOT WIN32 AND TARGET unit_tests)
   target_compile_definitions(unit_tests PRIVATE
                              QUORVANE_QVCALL_ASM="${CMAKE_SOURCE_DIR}/dos/QVCALL.ASM")

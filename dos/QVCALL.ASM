@@ -19,7 +19,7 @@
 ;
 ; The files of the call lie in the current folder and are named after a number of the
 ; call, seven hexadecimal digits nnnnnnn (README.md, "How the two halves meet", and
-; src/run/dos_bridge.h on the host side say the same):
+; src/serve/dos_bridge.h on the host side say the same):
 ;   Qnnnnnnn.NUM  a folder: the number taken. DOS's "make directory" is done by the host
 ;                 in one step, so of two DOSBoxes that pick one number only one gets it;
 ;                 the other takes the next number. (Creating a new file is no such step
@@ -51,7 +51,7 @@
         cpu     8086
         org     100h
 
-; The exchange with the server (held equal to src/run/dos_bridge.h by a test).
+; The exchange with the server (held equal to src/serve/dos_bridge.h by a test).
 REQUEST_HEADER_SIZE equ 32
 HEARTBEAT_AT    equ 16
 DATE_AT         equ 18

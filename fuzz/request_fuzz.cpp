@@ -15,8 +15,8 @@
 #include "fuzz/fuzz_support.h"
 #include "inputs/drop_file.h"
 #include "platform/failure.h"
-#include "run/dos_bridge.h"
-#include "run/serve.h"
+#include "serve/dos_bridge.h"
+#include "serve/serve.h"
 
 namespace quorvane::fuzzing {
 namespace {

@@ -16,7 +16,7 @@ enum class Command {
   kCheck,          // --check: the setup check, which writes nothing
   kVersion,        // --version or -V
   kHelp,           // --help, -h, -?, /?, /h or /H
-  kServe,          // --serve [FOLDER...]: the host side of QVCALL.COM (run/serve.h)
+  kServe,          // --serve [FOLDER...]: the host side of QVCALL.COM (serve/serve.h)
   kUnknownOption,  // a first argument that begins with "--" and is no option: exit status 2
 };
 

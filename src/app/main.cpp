@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "run/after_call.h"
-#include "run/serve.h"
+#include "serve/serve.h"
 
 #ifndef QUORVANE_RELEASE
 #error "QUORVANE_RELEASE (the release number) is defined by the build"

@@ -1,4 +1,4 @@
-#include "run/dos_bridge.h"
+#include "serve/dos_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/serve.h"
+#include "serve/serve.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -26,7 +26,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "run/dos_bridge.h"
+#include "serve/dos_bridge.h"
 #include "run/run_sequence.h"
 
 namespace quorvane {

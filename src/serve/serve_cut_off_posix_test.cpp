@@ -13,8 +13,8 @@
 
 #include "platform/clock.h"
 #include "platform/file_observer.h"
-#include "run/dos_bridge.h"
-#include "run/serve.h"
+#include "serve/dos_bridge.h"
+#include "serve/serve.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/text_log.h"
 

@@ -1,4 +1,4 @@
-#include "run/serve.h"
+#include "serve/serve.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/folder_watch.h"
 #include "platform/server_process.h"
-#include "run/dos_bridge.h"
+#include "serve/dos_bridge.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/text_log.h"
 #include "tests/support/file_faults.h"
