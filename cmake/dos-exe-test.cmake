@@ -19,4 +19,5 @@ add_dependencies(dos_tests dos_test_tools)
 target_compile_definitions(
   dos_tests PRIVATE QUORVANE_DOS_EXE="${QUORVANE_DOS_EXE}"
                     QUORVANE_SETTICKS="${CMAKE_BINARY_DIR}/SETTICKS.COM"
-                    QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM")
+                    QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM"
+                    QUORVANE_RELEASE="${PROJECT_VERSION}")

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,7 +27,10 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "common/text_sink.h"
+#include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/setup_check.h"
 #include "tests/support/bbs_dir.h"
 
 extern char** environ;
@@ -114,11 +118,13 @@ bool RunWithin(const std::vector<std::string>& argv, const fs::path& dir,
 }
 
 // Runs `batch` (DOS lines) in dosbox with drives C: and D:, C: current, on a libfaketime
-// clock ticking from `start`; `cputype` as DOSBox names it. Fails the test when dosbox
-// had to be killed.
+// clock ticking from `start`; `cputype` as DOSBox names it, `dos_settings` more lines of
+// its [dos] section ("xms=false\n"). Fails the test when dosbox had to be killed (as it
+// would be where DOS waited for a key).
 void RunDosBox(const fs::path& work, const fs::path& c, const fs::path& d,
                const std::vector<std::string>& batch, const std::string& cputype = "auto",
-               const std::string& start = kDayStart) {
+               const std::string& start = kDayStart, const std::string& dos_settings = "",
+               std::chrono::seconds limit = std::chrono::seconds(600)) {
   std::string batch_text;
   for (const std::string& line : batch) batch_text += line + "\r\n";
   WriteFile(d / "RUN.BAT", batch_text);
@@ -130,7 +136,7 @@ void RunDosBox(const fs::path& work, const fs::path& c, const fs::path& d,
       "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
       "[joystick]\njoysticktype=none\n"
       "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-      "[dos]\nkeyboardlayout=none\n"
+      "[dos]\nkeyboardlayout=none\n" + dos_settings +
       "[autoexec]\n"
       "mount c \"" + c.string() + "\"\nmount d \"" + d.string() + "\"\n"
       "c:\ncall D:\\RUN.BAT\nexit\n";
@@ -141,7 +147,7 @@ void RunDosBox(const fs::path& work, const fs::path& c, const fs::path& d,
       {"HOME=" + (work / "home").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
        std::string("LD_PRELOAD=") + QUORVANE_LIBFAKETIME, std::string("FAKETIME=") + start,
        "FAKETIME_DONT_FAKE_MONOTONIC=1"},
-      work / "dosbox.log", std::chrono::seconds(600));
+      work / "dosbox.log", limit);
   ASSERT_TRUE(ended) << "dosbox was killed; its log:\n" << ReadFile(work / "dosbox.log");
 }
 
@@ -491,6 +497,238 @@ TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
   EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), "QUORVANE needs a 486 or later processor.\r\n");
   // Nothing of the BBS was written.
   std::map<std::string, std::string> before;
+  const fs::path fresh = work_ / "fresh";
+  CopyExampleBbs(fresh);
+  EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
+}
+
+// The example day up to its last call played natively in `native`, and the same BBS copied
+// to `c` with the last call's drop file and log entry in place: the last call is then run
+// in DOS on `c` and natively on `native`.
+void DayBeforeLastCall(const std::vector<Call>& calls, const fs::path& native, const fs::path& c) {
+  CopyExampleBbs(native);
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    WriteFile(native / "TRIBBS.SYS", ReadFile(calls[i].folder / "Tribbs.sys"));
+    WriteFile(native / "LOGS/callers.log",
+              ReadFile(native / "LOGS/callers.log") + ReadFile(calls[i].folder / "entry.log"));
+    NativeRun(native, calls[i].time);
+  }
+  WriteFile(native / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
+  WriteFile(native / "LOGS/callers.log",
+            ReadFile(native / "LOGS/callers.log") + ReadFile(calls.back().folder / "entry.log"));
+  fs::copy(native, c, fs::copy_options::recursive);
+}
+
+void ExpectSameFiles(const fs::path& dos, const fs::path& native) {
+  const auto dos_files = FilesBelow(dos);
+  const auto native_files = FilesBelow(native);
+  EXPECT_EQ(dos_files.size(), native_files.size());
+  for (const auto& [name, bytes] : native_files) {
+    const auto found = dos_files.find(name);
+    EXPECT_TRUE(found != dos_files.end() && found->second == bytes) << name << " differs";
+  }
+}
+
+// With nothing but conventional memory (no XMS, no EMS) the last call of the example day
+// writes what the native run writes, and prints the native snapshot.
+TEST_F(QuorvaneExeTest, TheLastCallWithOnlyConventionalMemoryIsTheNativeRun) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  const fs::path native = work_ / "native", c = work_ / "c";
+  DayBeforeLastCall(calls, native, c);
+  const std::string output = DosSnapshot(NativeRun(native, calls.back().time));
+  std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                    "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+  RunDosBox(work_, c, d_, batch, "auto", kDayStart, "xms=false\nems=false\numb=false\n");
+  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
+  ExpectSameFiles(c, native);
+}
+
+// A file DOS cannot write (read-only) and a folder that is not there: the run's failure on
+// row 20 as on the native console, errorlevel 0, and never a prompt of DOS's (dosbox would
+// wait for a key and be killed).
+TEST_F(QuorvaneExeTest, AFileOrFolderThatCannotBeWrittenIsTheRunsFailureOnRow20) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  // DOSBox shows no host file as read-only: the read-only screens are on a drive mounted as
+  // a CD-ROM (E:), natively in a folder with no write permission bits.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& native, const fs::path& c, std::vector<std::string>& batch)>
+        spoil;
+  };
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const std::vector<Case> cases = {
+      {"read-only screens",
+       [&](const fs::path& native, const fs::path& c, std::vector<std::string>& batch) {
+         for (const auto& entry : fs::directory_iterator(native / "SCREENS")) {
+           fs::permissions(entry.path(), read_only);
+         }
+         fs::permissions(native / "SCREENS", read_only | fs::perms::owner_exec |
+                                                  fs::perms::group_exec | fs::perms::others_exec);
+         std::string config = ReadFile(c / "Quorvane.cfg");
+         const size_t screens = config.find("SCREENS\\\r\n");
+         ASSERT_NE(screens, std::string::npos);
+         config.replace(screens, 8, "E:\\");
+         WriteFile(c / "Quorvane.cfg", config);
+         batch.insert(batch.begin() + 1, "MOUNT E " + (c / "SCREENS").string() + " -t cdrom >NUL");
+       }},
+      {"missing screen folder",
+       [](const fs::path& native, const fs::path& c, std::vector<std::string>&) {
+         fs::remove_all(native / "SCREENS");
+         fs::remove_all(c / "SCREENS");
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path case_dir = work_ / "case";
+    RemoveDirectoryTree(case_dir.string());
+    fs::create_directories(case_dir);
+    const fs::path native = case_dir / "native", c = case_dir / "c";
+    DayBeforeLastCall(calls, native, c);
+    std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                      "D:\\QUORVANE.EXE", "D:\\SCRDUMP D:\\FAILED.SCR"};
+    test.spoil(native, c, batch);
+    const std::string expected = VideoMemory(NativeRun(native, calls.back().time));
+    ASSERT_EQ(static_cast<unsigned char>(expected[19 * 160 + 3]), 0x84);
+    for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+    fs::remove(d_ / "LEVELS.TXT");
+    RunDosBox(case_dir, c, d_, batch, "auto", kDayStart, "", std::chrono::seconds(120));
+    EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+    const std::string shown = ReadFile(d_ / "FAILED.SCR");
+    ASSERT_EQ(shown.size(), 4000u);
+    // Row 20, the failure blinking red, as the native console has it; host paths aside.
+    const std::string row20 = shown.substr(19 * 160, 160);
+    const std::string native_row20 = expected.substr(19 * 160, 160);
+    EXPECT_EQ(static_cast<unsigned char>(row20[3]), 0x84);
+    std::string text, native_text;
+    for (size_t k = 0; k < 160; k += 2) text += row20[k], native_text += native_row20[k];
+    const size_t path = native_text.find(native.string());
+    const std::string head = native_text.substr(0, path == std::string::npos ? 80 : path);
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    std::error_code none;  // the folder may be gone
+    fs::permissions(native / "SCREENS", fs::perms::owner_all, fs::perm_options::add, none);
+    RemoveDirectoryTree(case_dir.string());
+  }
+}
+
+// What the setup check prints in DOS, as DOS writes it (CP437, CR LF, the arrow as "->"),
+// from what the native check prints: the host folder of the BBS becomes C:'s root and
+// every letter's case is left aside (DOS shows the names as the directory has them).
+std::string AsDosCheck(const std::string& native_text, const fs::path& folder) {
+  std::string text = native_text;
+  const std::string host = folder.string();
+  for (size_t at = text.find(host); at != std::string::npos; at = text.find(host, at)) {
+    text.replace(at, host.size(), "C:");
+  }
+  for (size_t at = text.find("\u2192"); at != std::string::npos; at = text.find("\u2192", at)) {
+    text.replace(at, 3, "->");
+  }
+  std::map<std::string, char> byte_of;
+  for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string glyph = text.substr(i, n);
+    i += n;
+    out += glyph == "\n" ? std::string("\r\n") : std::string(1, byte_of[glyph]);
+  }
+  return Lower(out);
+}
+
+// The lines of `text` that differ, for the failure's message.
+std::string LineDifference(const std::string& shown, const std::string& expected) {
+  std::istringstream a(shown), b(expected);
+  std::string x, y, out;
+  for (int line = 1;; ++line) {
+    x.clear();
+    y.clear();
+    const bool more_a = static_cast<bool>(std::getline(a, x));
+    const bool more_b = static_cast<bool>(std::getline(b, y));
+    if (!more_a && !more_b) break;
+    if (x != y) out += "line " + std::to_string(line) + ":\n  dos:    " + x + "\n  native: " + y + "\n";
+  }
+  return out;
+}
+
+// --check in DOS on a good BBS and on a broken one prints what the native check prints for
+// the same folder at the same time (host paths aside), then says what DOS's lock needs
+// (SHARE, which DOSBox does not have), with the native check's errorlevel.
+TEST_F(QuorvaneExeTest, TheSetupCheckPrintsTheNativeChecksText) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  struct Case {
+    const char* name;
+    bool good;
+  };
+  for (const Case test : {Case{"good", true}, Case{"broken", false}}) {
+    SCOPED_TRACE(test.name);
+    const fs::path case_dir = work_ / test.name;
+    fs::create_directories(case_dir);
+    const fs::path native = case_dir / "native", c = case_dir / "c";
+    DayBeforeLastCall(calls, native, c);
+    if (!test.good) {
+      for (const fs::path& bbs : {native, c}) {
+        fs::remove(bbs / "TRIBBS.SYS");
+        fs::remove(bbs / "TEMPLATE/DropCarr.asc");
+      }
+    }
+    FixedClock clock(ClockReading{2026, 12, 22, std::stoi(calls.back().time.substr(0, 2)),
+                                  std::stoi(calls.back().time.substr(3, 2)), 0, 0});
+    const DriveLookup no_drives = [](char) { return std::string(); };
+    FileSystem files(native.string(), no_drives);
+    TextSink listing;
+    const int status = RunSetupCheck(files, no_drives, clock, listing, QUORVANE_RELEASE, native.string());
+    EXPECT_EQ(status, test.good ? 0 : 1);
+
+    fs::remove(d_ / "LEVELS.TXT");
+    std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                      "D:\\QUORVANE.EXE --check >D:\\CHECK.TXT"};
+    for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+    RunDosBox(case_dir, c, d_, batch, "auto", kDayStart, "", std::chrono::seconds(120));
+    EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], std::to_string(status));
+    const std::string shown = Lower(ReadFile(d_ / "CHECK.TXT"));
+    const std::string nodes = "\r\nnodes\r\n";
+    const size_t at = shown.rfind(nodes);
+    ASSERT_NE(at, std::string::npos) << shown;
+    const std::string expected = AsDosCheck(listing.text(), native);
+    EXPECT_EQ(shown.substr(0, at), expected) << LineDifference(shown.substr(0, at), expected);
+    EXPECT_NE(shown.find("share is not loaded", at), std::string::npos) << shown.substr(at);
+    // Nothing was written.
+    EXPECT_EQ(FilesBelow(c), FilesBelow(native));
+  }
+}
+
+// --help and --version print the native texts (CR LF); --serve is not in the DOS program
+// and, like an unknown option, ends with errorlevel 2.
+TEST_F(QuorvaneExeTest, HelpVersionAndTheOptionsItHasNot) {
+  NeedTools();
+  const fs::path c = work_ / "c";
+  CopyExampleBbs(c);
+  std::vector<std::string> batch = {"@ECHO OFF"};
+  const std::vector<std::pair<std::string, std::string>> runs = {
+      {"HELP", "--help"}, {"VERSION", "--version"}, {"SERVE", "--serve"}, {"BAD", "--bogus"}};
+  for (const auto& [tag, option] : runs) {
+    batch.push_back("D:\\QUORVANE.EXE " + option + " >D:\\" + tag + ".TXT");
+    for (const std::string& line : RecordErrorlevel(tag, "D:\\LEVELS.TXT")) batch.push_back(line);
+  }
+  RunDosBox(work_, c, d_, batch, "auto", kDayStart, "", std::chrono::seconds(120));
+  auto crlf = [](std::string_view text) {
+    std::string out;
+    for (char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+  };
+  const auto levels = Errorlevels(d_ / "LEVELS.TXT");
+  EXPECT_EQ(levels.at("HELP"), "0");
+  EXPECT_EQ(ReadFile(d_ / "HELP.TXT"), crlf(HelpText()));
+  EXPECT_EQ(levels.at("VERSION"), "0");
+  EXPECT_EQ(ReadFile(d_ / "VERSION.TXT"), std::string("quorvane ") + QUORVANE_RELEASE + "\r\n");
+  EXPECT_EQ(levels.at("SERVE"), "2");
+  EXPECT_EQ(levels.at("BAD"), "2");
+  // Nothing of the BBS was touched.
   const fs::path fresh = work_ / "fresh";
   CopyExampleBbs(fresh);
   EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
