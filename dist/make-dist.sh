@@ -28,7 +28,8 @@
 # The DOS zip holds one folder QUORVANE\ (a DOS name) with QUORVANE.EXE (built with
 # cmake/dos-i486.cmake and checked to be an MZ program), QVCALL.COM, the man page as text
 # (QUORVANE.TXT), the README's part "In DOS" (README.TXT, its links to the README's other
-# parts as plain words), LICENSE.TXT and the example BBS (EXAMPLE\), every text in CR LF.
+# parts as plain words), LICENSE.TXT and the example BBS (EXAMPLE\: its configuration,
+# exclude list and templates), every text in CR LF and every name a DOS name (8.3).
 #
 # The archives are reproducible: names sorted, every time stamp the last commit's time
 # (or SOURCE_DATE_EPOCH), owner and group 0, gzip without name or time.
@@ -268,9 +269,15 @@ build_dos() {
   grep -q '^### In DOS' "$dir/README.TXT" || fail "README.md has no part \"In DOS: QUORVANE.EXE\""
   cp LICENSE "$dir/LICENSE.TXT"
   cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/EXAMPLE/"
-  cp -R examples/bbs/TEMPLATE/. "$dir/EXAMPLE/TEMPLATE/"
+  # The templates (the RIPscrip pieces in RIPART/ are the preview's, with longer names).
+  find examples/bbs/TEMPLATE -maxdepth 1 -type f -exec cp {} "$dir/EXAMPLE/TEMPLATE/" \;
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
+  # Every name a DOS name: 1-8 characters, then a dot and 1-3 more.
+  local long
+  long=$(cd "$work/dos" && find QUORVANE -mindepth 1 | tr / '\n' |
+    grep -vE '^[A-Za-z0-9_$~!#%&@^()-]{1,8}(\.[A-Za-z0-9_$~!#%&@^()-]{1,3})?$' | sort -u || true)
+  [[ -z $long ]] || fail "not DOS (8.3) names in the DOS folder: $long"
   while IFS= read -r -d '' f; do
     perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
     if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$f"; then fail "$f still has a bare LF"; fi

@@ -300,6 +300,7 @@ class QuorvaneExeTest : public ::testing::Test {
     fs::copy_file(QUORVANE_DOS_EXE, d_ / "QUORVANE.EXE");
     fs::copy_file(QUORVANE_SETTICKS, d_ / "SETTICKS.COM");
     fs::copy_file(QUORVANE_SCRDUMP, d_ / "SCRDUMP.COM");
+    fs::copy_file(QUORVANE_BREAKAT, d_ / "BREAKAT.COM");
   }
   void TearDown() override { RemoveDirectoryTree(work_.string()); }
   fs::path work_;
@@ -519,13 +520,38 @@ void DayBeforeLastCall(const std::vector<Call>& calls, const fs::path& native, c
   fs::copy(native, c, fs::copy_options::recursive);
 }
 
-void ExpectSameFiles(const fs::path& dos, const fs::path& native) {
+// `bytes` with the seconds of each notice's "Time of Call: HH:MM:SS" as "ss".
+std::string WithoutCallSeconds(std::string bytes) {
+  const std::string label = "Time of Call: ";
+  for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+    // The first HH:MM:SS after the label (in ANSI, colour codes come between).
+    for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
+      if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+          std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
+        bytes.replace(p + 6, 2, "ss");
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+// Every file of the native BBS is in the DOS one with the same bytes, and no other; with
+// `seconds_aside`, the seconds of the notices' times of call left out (a second run in DOS
+// comes a second or two after the first).
+void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_aside = false) {
   const auto dos_files = FilesBelow(dos);
   const auto native_files = FilesBelow(native);
   EXPECT_EQ(dos_files.size(), native_files.size());
   for (const auto& [name, bytes] : native_files) {
     const auto found = dos_files.find(name);
-    EXPECT_TRUE(found != dos_files.end() && found->second == bytes) << name << " differs";
+    EXPECT_TRUE(found != dos_files.end() &&
+                (seconds_aside ? WithoutCallSeconds(found->second) == WithoutCallSeconds(bytes)
+                               : found->second == bytes))
+        << name << " differs";
+  }
+  for (const auto& [name, bytes] : dos_files) {
+    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native BBS";
   }
 }
 
@@ -732,6 +758,43 @@ TEST_F(QuorvaneExeTest, HelpVersionAndTheOptionsItHasNot) {
   const fs::path fresh = work_ / "fresh";
   CopyExampleBbs(fresh);
   EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
+}
+
+// Ctrl-Break during a run (BREAKAT.COM raises INT 1Bh at a run's Nth write) ends it as an
+// ending signal ends a run on the other systems: errorlevel 130, no temporary file left,
+// and the next run finishes the cut-off run before its own. So the call run twice, the
+// first run broken off, leaves what two whole native runs of it leave.
+TEST_F(QuorvaneExeTest, CtrlBreakEndsARunCleanlyAndTheNextRunFinishesIt) {
+  NeedTools();
+  const std::vector<Call> calls = ExampleCalls();
+  for (const int write : {2, 6, 12}) {
+    SCOPED_TRACE("Ctrl-Break at write " + std::to_string(write));
+    const fs::path case_dir = work_ / ("break" + std::to_string(write));
+    fs::create_directories(case_dir);
+    const fs::path native = case_dir / "native", c = case_dir / "c";
+    DayBeforeLastCall(calls, native, c);
+    NativeRun(native, calls.back().time);
+    NativeRun(native, calls.back().time);
+    fs::remove(d_ / "LEVELS.TXT");
+    std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                      "D:\\BREAKAT " + std::to_string(write),
+                                      "D:\\QUORVANE.EXE >D:\\OUT1.TXT",
+                                      "IF ERRORLEVEL 131 GOTO OTHER",
+                                      "IF ERRORLEVEL 130 GOTO BROKEN",
+                                      ":OTHER",
+                                      "ECHO FIRST OTHER >>D:\\LEVELS.TXT",
+                                      "GOTO SECOND",
+                                      ":BROKEN",
+                                      "ECHO FIRST 130 >>D:\\LEVELS.TXT",
+                                      ":SECOND",
+                                      "D:\\QUORVANE.EXE >D:\\OUT2.TXT"};
+    for (const std::string& line : RecordErrorlevel("SECOND", "D:\\LEVELS.TXT")) batch.push_back(line);
+    RunDosBox(case_dir, c, d_, batch, "auto", kDayStart, "", std::chrono::seconds(120));
+    const auto levels = Errorlevels(d_ / "LEVELS.TXT");
+    EXPECT_EQ(levels.count("FIRST") ? levels.at("FIRST") : "none", "130") << ReadFile(d_ / "OUT1.TXT");
+    EXPECT_EQ(levels.count("SECOND") ? levels.at("SECOND") : "none", "0");
+    ExpectSameFiles(c, native, true);
+  }
 }
 
 }  // namespace
