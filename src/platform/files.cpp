@@ -351,6 +351,7 @@ DriveFolder FolderOfDrive(char letter, const DriveLookup& drives) {
   const char upper =
       letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
   DriveFolder d;
+  d.settable = os::HasDriveFolders();
   if (drives) d.folder = drives(upper);
   d.configured = !d.folder.empty();
   if (!d.configured) {

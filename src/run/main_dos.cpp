@@ -24,8 +24,8 @@ void PrintNodeLocks(quorvane::TextSink& out) {
   if (quorvane::ShareLoaded()) {
     out << "  SHARE is loaded: the nodes take turns through the lock file\n";
   } else {
-    out << "  SHARE is not loaded: DOS locks nothing, so a run goes on as the only node; "
-           "for more than one node load SHARE before the BBS\n";
+    out << "  SHARE is not loaded: DOS locks nothing, so a run goes on as the only node;\n"
+           "  for more than one node, load SHARE before the BBS\n";
   }
 }
 

@@ -477,10 +477,14 @@ TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) 
   fs::create_directories(d_ / "ELSEWHER" / "SCREENS");
   std::vector<std::string> batch = {"@ECHO OFF", "SET QUORVANE_DRIVE_C=D:\\ELSEWHER",
                                     "D:\\SETTICKS " + calls.front().time,
+                                    "D:\\QUORVANE.EXE --check >D:\\CHECK.TXT",
                                     "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
   for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
   RunDosBox(work_, c, d_, batch);
   EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+  // The check names the drive as DOS's own, with no word of a variable DOS never reads.
+  const std::string check = ReadFile(d_ / "CHECK.TXT");
+  EXPECT_NE(check.find("\r\n  C:  is this system's drive C:\r\n"), std::string::npos) << check;
   const auto written = FilesBelow(c);
   EXPECT_EQ(written.count("screens/lastten.bbs"), 1u) << ReadFile(d_ / "OUT.TXT");
   EXPECT_TRUE(fs::is_empty(d_ / "ELSEWHER" / "SCREENS"));
