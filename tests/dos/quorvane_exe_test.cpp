@@ -377,56 +377,63 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
 }
 
 // A callers log of tens of megabytes (days of calls before the example's) read through
-// DOS in pieces, into extended memory: the run in DOS writes what the native run writes.
+// DOS in pieces, into extended memory, and again with nothing but conventional memory: the
+// run in DOS writes what the native run writes.
 TEST_F(QuorvaneExeTest, ALongLogInDosGivesTheNativeRun) {
   NeedTools();
-  const std::vector<Call> calls = ExampleCalls();
-  std::string day;
-  for (const Call& call : calls) day += ReadFile(call.folder / "entry.log");
-  std::string earlier = day;
-  for (size_t at = earlier.find("12/22/26"); at != std::string::npos;
-       at = earlier.find("12/22/26", at + 1)) {
-    earlier.replace(at, 8, "12/21/26");
-  }
-  std::string log = ReadFile(fs::path(QUORVANE_EXAMPLE_BBS) / "LOGS/callers.log");
-  while (log.size() < 24u * 1024 * 1024) log += earlier;
-  log += day;
-  const fs::path native = work_ / "native", c = work_ / "c";
-  for (const fs::path& bbs : {native, c}) {
-    CopyExampleBbs(bbs);
-    WriteFile(bbs / "LOGS/callers.log", log);
-    WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
-  }
-  const std::string output = DosSnapshot(NativeRun(native, calls.back().time));
-  std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
-                                    "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
-  for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
-  RunDosBox(work_, c, d_, batch);
-  EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
-  EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
-  // The scan takes DOSBox some seconds: the new-user notice, written after it, takes its
-  // time of call from the clock then. Its seconds are left out of the comparison.
-  auto without_seconds = [](std::string bytes) {
-    const std::string label = "Time of Call: ";
-    for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
-      // The first HH:MM:SS after the label (in ANSI, colour codes come between).
-      for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
-        if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-            std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
-          bytes.replace(p + 6, 2, "ss");
-          break;
+  for (const std::string memory : {"", "xms=false\nems=false\numb=false\n"}) {
+    SCOPED_TRACE(memory.empty() ? "with XMS" : "conventional memory only");
+    RemoveDirectoryTree((work_ / "native").string());
+    RemoveDirectoryTree((work_ / "c").string());
+    fs::remove(d_ / "LEVELS.TXT");
+    const std::vector<Call> calls = ExampleCalls();
+    std::string day;
+    for (const Call& call : calls) day += ReadFile(call.folder / "entry.log");
+    std::string earlier = day;
+    for (size_t at = earlier.find("12/22/26"); at != std::string::npos;
+         at = earlier.find("12/22/26", at + 1)) {
+      earlier.replace(at, 8, "12/21/26");
+    }
+    std::string log = ReadFile(fs::path(QUORVANE_EXAMPLE_BBS) / "LOGS/callers.log");
+    while (log.size() < 24u * 1024 * 1024) log += earlier;
+    log += day;
+    const fs::path native = work_ / "native", c = work_ / "c";
+    for (const fs::path& bbs : {native, c}) {
+      CopyExampleBbs(bbs);
+      WriteFile(bbs / "LOGS/callers.log", log);
+      WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
+    }
+    const std::string output = DosSnapshot(NativeRun(native, calls.back().time));
+    std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
+                                      "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
+    for (const std::string& line : RecordErrorlevel("RUN", "D:\\LEVELS.TXT")) batch.push_back(line);
+    RunDosBox(work_, c, d_, batch, "auto", kDayStart, memory);
+    EXPECT_EQ(Errorlevels(d_ / "LEVELS.TXT")["RUN"], "0");
+    EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
+    // The scan takes DOSBox some seconds: the new-user notice, written after it, takes its
+    // time of call from the clock then. Its seconds are left out of the comparison.
+    auto without_seconds = [](std::string bytes) {
+      const std::string label = "Time of Call: ";
+      for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+        // The first HH:MM:SS after the label (in ANSI, colour codes come between).
+        for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
+          if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+              std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
+            bytes.replace(p + 6, 2, "ss");
+            break;
+          }
         }
       }
+      return bytes;
+    };
+    const auto dos_files = FilesBelow(c);
+    const auto native_files = FilesBelow(native);
+    EXPECT_EQ(dos_files.size(), native_files.size());
+    for (const auto& [name, bytes] : native_files) {
+      const auto found = dos_files.find(name);
+      EXPECT_TRUE(found != dos_files.end() && without_seconds(found->second) == without_seconds(bytes))
+          << name << " differs";
     }
-    return bytes;
-  };
-  const auto dos_files = FilesBelow(c);
-  const auto native_files = FilesBelow(native);
-  EXPECT_EQ(dos_files.size(), native_files.size());
-  for (const auto& [name, bytes] : native_files) {
-    const auto found = dos_files.find(name);
-    EXPECT_TRUE(found != dos_files.end() && without_seconds(found->second) == without_seconds(bytes))
-        << name << " differs";
   }
 }
 
