@@ -1,5 +1,6 @@
-// How much of a file a reader holds at once: the line reader reads blocks of 256 KiB
-// (common/read_ahead.h) unless the system allows less. In DOS the program, its stack and
+// How much of a file a reader holds at once: the line reader (common/read_ahead.h) and the
+// copy of a history's records after the tenth (common/history_file.cpp) read blocks of
+// 256 KiB unless the system allows less. In DOS the program, its stack and
 // its heap share some 550 KB of conventional memory where there is no XMS, and the
 // configuration, the drop file and the callers log may be open at once.
 #pragma once

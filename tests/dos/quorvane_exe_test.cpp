@@ -567,12 +567,18 @@ void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_a
 }
 
 // With nothing but conventional memory (no XMS, no EMS) the last call of the example day
-// writes what the native run writes, and prints the native snapshot.
+// writes what the native run writes, and prints the native snapshot; a history that holds
+// some hundred kilobytes after its tenth record (carried over as they are) included.
 TEST_F(QuorvaneExeTest, TheLastCallWithOnlyConventionalMemoryIsTheNativeRun) {
   NeedTools();
   const std::vector<Call> calls = ExampleCalls();
   const fs::path native = work_ / "native", c = work_ / "c";
   DayBeforeLastCall(calls, native, c);
+  const std::string history = ReadFile(native / "Quorvane.dat");
+  ASSERT_EQ(history.size() % 10, 0u);
+  std::string longer = history;
+  while (longer.size() < 400u * 1024) longer += history;
+  for (const fs::path& bbs : {native, c}) WriteFile(bbs / "Quorvane.dat", longer);
   const std::string output = DosSnapshot(NativeRun(native, calls.back().time));
   std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
                                     "D:\\QUORVANE.EXE >D:\\OUT.TXT"};
