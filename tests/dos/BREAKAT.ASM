@@ -1,6 +1,7 @@
-; BREAKAT.COM N - stays resident and, at the N-th write (INT 21h 40h) of any program after
-; it, raises INT 1Bh as the BIOS does for Ctrl-Break, once. For the tests of QUORVANE.EXE
-; in dosbox only: a sysop's Ctrl-Break at a known point of a run.
+; BREAKAT.COM N [C] - stays resident and, at the N-th write (INT 21h 40h) of any program
+; after it, raises INT 1Bh as the BIOS does for Ctrl-Break, or with C INT 23h as DOS does
+; for a Ctrl-C it finds, once. For the tests of QUORVANE.EXE in dosbox only: a sysop's
+; Ctrl-Break or Ctrl-C at a known point of a run.
         cpu     386
         org     100h
 start:
@@ -16,7 +17,8 @@ int21:
         je      .chain
         dec     word [cs:count]
         jnz     .chain
-        int     1Bh
+        db      0CDh                    ; INT n
+.vector: db     1Bh
 .chain:
         jmp     far [cs:old21]
 resident_end:
@@ -41,6 +43,17 @@ install:
         jmp     .digit
 .done:
         mov     [count], bx
+.letter:
+        cmp     al, ' '
+        jne     .letter_done
+        lodsb
+        jmp     .letter
+.letter_done:
+        and     al, 0DFh
+        cmp     al, 'C'
+        jne     .hook
+        mov     byte [int21.vector], 23h
+.hook:
         mov     ax, 3521h
         int     21h
         mov     [old21], bx

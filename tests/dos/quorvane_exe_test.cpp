@@ -777,16 +777,22 @@ TEST_F(QuorvaneExeTest, HelpVersionAndTheOptionsItHasNot) {
   EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
 }
 
-// Ctrl-Break during a run (BREAKAT.COM raises INT 1Bh at a run's Nth write) ends it as an
-// ending signal ends a run on the other systems: errorlevel 130, no temporary file left,
-// and the next run finishes the cut-off run before its own. So the call run twice, the
-// first run broken off, leaves what two whole native runs of it leave.
+// Ctrl-Break or Ctrl-C during a run (BREAKAT.COM raises INT 1Bh or INT 23h at a run's Nth
+// write) ends it as an ending signal ends a run on the other systems: errorlevel 130, no
+// temporary file left, and the next run finishes the cut-off run before its own. So the
+// call run twice, the first run broken off, leaves what two whole native runs of it leave.
 TEST_F(QuorvaneExeTest, CtrlBreakEndsARunCleanlyAndTheNextRunFinishesIt) {
   NeedTools();
   const std::vector<Call> calls = ExampleCalls();
-  for (const int write : {2, 6, 12}) {
-    SCOPED_TRACE("Ctrl-Break at write " + std::to_string(write));
-    const fs::path case_dir = work_ / ("break" + std::to_string(write));
+  struct Case {
+    int write;
+    const char* key;  // "" Ctrl-Break (INT 1Bh), " C" Ctrl-C (INT 23h)
+  };
+  for (const Case test : {Case{2, ""}, Case{6, " C"}, Case{12, ""}, Case{12, " C"}}) {
+    const int write = test.write;
+    SCOPED_TRACE(std::string(*test.key ? "Ctrl-C" : "Ctrl-Break") + " at write " +
+                 std::to_string(write));
+    const fs::path case_dir = work_ / ("break" + std::to_string(write) + (*test.key ? "c" : ""));
     fs::create_directories(case_dir);
     const fs::path native = case_dir / "native", c = case_dir / "c";
     DayBeforeLastCall(calls, native, c);
@@ -794,7 +800,7 @@ TEST_F(QuorvaneExeTest, CtrlBreakEndsARunCleanlyAndTheNextRunFinishesIt) {
     NativeRun(native, calls.back().time);
     fs::remove(d_ / "LEVELS.TXT");
     std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETTICKS " + calls.back().time,
-                                      "D:\\BREAKAT " + std::to_string(write),
+                                      "D:\\BREAKAT " + std::to_string(write) + test.key,
                                       "D:\\QUORVANE.EXE >D:\\OUT1.TXT",
                                       "IF ERRORLEVEL 131 GOTO OTHER",
                                       "IF ERRORLEVEL 130 GOTO BROKEN",
