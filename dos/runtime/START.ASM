@@ -19,7 +19,6 @@
 ; that make-exe.sh rewrote (a software interrupt is far cheaper than a fault in an
 ; emulator).
 ;
-;
 ; DOS's hardware and keyboard interrupts are the program's while it runs: a critical error
 ; (INT 24h: a drive not ready, a write-protected disk, a sector not found) fails the DOS
 ; call that met it, which the program reports like any other failed call, so DOS never
