@@ -125,7 +125,7 @@ install: build
 DIST = $(BUILD)/dist
 
 deb: NEEDS = deb
-deb: build
+deb: build dos
 	rm -rf $(BUILD)/cpack
 	cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake >cpack.log 2>&1 || \
 	  { cat cpack.log; exit 1; }

@@ -1,11 +1,10 @@
 # The tests of QUORVANE.EXE in dosbox (tests/dos/quorvane_exe_test.cpp, in dos_tests): the
 # program of the DOS build (`make dos`, build-dos/ beside this build unless
-# QUORVANE_DOS_EXE names another) and the two small tools they run in DOS, assembled here.
+# QUORVANE_DOS_EXE, set in cmake/dos.cmake, names another) and the small tools they run
+# in DOS, assembled here.
 # Included from cmake/dos.cmake once dos_tests is defined.
-set(QUORVANE_DOS_EXE ${CMAKE_SOURCE_DIR}/build-dos/QUORVANE.EXE CACHE FILEPATH
-    "QUORVANE.EXE for the DOS tests (make dos)")
 set(QUORVANE_DOS_TOOLS "")
-foreach(tool SETTICKS SCRDUMP)
+foreach(tool SETTICKS SCRDUMP BREAKAT)
   set(output ${CMAKE_BINARY_DIR}/${tool}.COM)
   add_custom_command(
     OUTPUT ${output}
@@ -24,4 +23,6 @@ target_compile_definitions(
   dos_tests PRIVATE QUORVANE_LIBFAKETIME="${QUORVANE_LIBFAKETIME}"
                     QUORVANE_DOS_EXE="${QUORVANE_DOS_EXE}"
                     QUORVANE_SETTICKS="${CMAKE_BINARY_DIR}/SETTICKS.COM"
-                    QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM")
+                    QUORVANE_SCRDUMP="${CMAKE_BINARY_DIR}/SCRDUMP.COM"
+                    QUORVANE_BREAKAT="${CMAKE_BINARY_DIR}/BREAKAT.COM"
+                    QUORVANE_RELEASE="${PROJECT_VERSION}")

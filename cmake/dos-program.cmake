@@ -27,6 +27,7 @@ add_executable(quorvane_dos ${CMAKE_SOURCE_DIR}/src/app/main_dos.cpp ${QUORVANE_
                             $<TARGET_OBJECTS:quorvane_dos_runtime>)
 target_include_directories(quorvane_dos PRIVATE ${CMAKE_BINARY_DIR}/include-roots/app)
 target_link_libraries(quorvane_dos PRIVATE quorvane_app)
+target_compile_definitions(quorvane_dos PRIVATE QUORVANE_RELEASE="${PROJECT_VERSION}")
 # Last on the line, after every layer: Debian's 32-bit C++ runtime, whose libraries call
 # each other.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lstdc++ -lsupc++ -lgcc_eh -lgcc -Wl,--end-group")

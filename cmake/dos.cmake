@@ -30,6 +30,12 @@ add_custom_target(qvcall ALL DEPENDS ${QUORVANE_QVCALL})
 
 install(FILES ${QUORVANE_QVCALL} ${CMAKE_SOURCE_DIR}/dos/quorvane-serve.service
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/dos COMPONENT program)
+# QUORVANE.EXE, the program for DOS itself, beside them where the DOS build has made it
+# (`make dos`, which `make deb` runs first).
+set(QUORVANE_DOS_EXE ${CMAKE_SOURCE_DIR}/build-dos/QUORVANE.EXE CACHE FILEPATH
+    "QUORVANE.EXE for the DOS tests and the package (make dos)")
+install(FILES ${QUORVANE_DOS_EXE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane/dos
+        COMPONENT program OPTIONAL)
 
 if(WIN32 OR CMAKE_CROSSCOMPILING)
   return()

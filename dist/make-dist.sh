@@ -4,6 +4,7 @@
 #   quorvane-<release>-linux-x86_64.tar.gz   the program for 64-bit PC Linux
 #   quorvane-<release>-linux-aarch64.tar.gz  the program for 64-bit ARM Linux (Raspberry Pi)
 #   quorvane-<release>-windows-x86.zip       the 32-bit Windows program
+#   quorvane-<release>-dos.zip               QUORVANE.EXE, the program for DOS itself
 #   SHA256SUMS                               the checksums of the archives and packages there
 #
 # Each archive holds one folder quorvane-<release>-<platform>/ with the program, its man
@@ -23,6 +24,12 @@
 # call on the archive's own example BBS (the last-callers screen made, no error). The
 # Windows program is built with MinGW-w64 and checked to be a 32-bit Windows program that
 # needs no DLL beside Windows's own; in its archive the text files have CR LF line ends.
+#
+# The DOS zip holds one folder QUORVANE\ (a DOS name) with QUORVANE.EXE (built with
+# cmake/dos-i486.cmake and checked to be an MZ program), QVCALL.COM, the man page as text
+# (QUORVANE.TXT), the README's part "In DOS" (README.TXT, its links to the README's other
+# parts as plain words), LICENSE.TXT and the example BBS (EXAMPLE\: its configuration,
+# exclude list and templates), every text in CR LF and every name a DOS name (8.3).
 #
 # The archives are reproducible: names sorted, every time stamp the last commit's time
 # (or SOURCE_DATE_EPOCH), owner and group 0, gzip without name or time.
@@ -236,6 +243,54 @@ build_windows() {
   say "  $out/$name.zip"
 }
 build_windows
+
+# ---- DOS zip -------------------------------------------------------------------------------
+# The README's part for DOS itself: its "In DOS" section, up to the next heading.
+dos_readme() {
+  awk '/^### In DOS: QUORVANE.EXE$/ { on = 1 } on && /^##/ && !/^### In DOS: QUORVANE.EXE$/ { exit }
+       on' README.md | sed -E 's/\[([^]]*)\]\(#[^)]*\)/\1/g' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+build_dos() {
+  local build=build/release-dos name=quorvane-$RELEASE-dos dir f
+
+  say "dos: building in $build"
+  quietly "$work/configure-dos.log" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos-i486.cmake"
+  quietly "$work/build-dos.log" cmake --build "$build" -j "$jobs"
+  [[ $(head -c 2 "$build/QUORVANE.EXE") == MZ ]] || fail "$build/QUORVANE.EXE is not an MZ program"
+
+  dir=$work/dos/QUORVANE
+  mkdir -p "$dir/EXAMPLE/TEMPLATE" "$dir/EXAMPLE/LOGS" "$dir/EXAMPLE/SCREENS"
+  cp "$build/QUORVANE.EXE" "$work/QVCALL.COM" "$dir/"
+  man_text man/quorvane.1 >"$dir/QUORVANE.TXT"
+  [[ -s $dir/QUORVANE.TXT ]] || fail "the man page came out empty as plain text"
+  dos_readme >"$dir/README.TXT"
+  grep -q '^### In DOS' "$dir/README.TXT" || fail "README.md has no part \"In DOS: QUORVANE.EXE\""
+  cp LICENSE "$dir/LICENSE.TXT"
+  cp examples/bbs/Quorvane.cfg examples/bbs/Qvexclud.txt "$dir/EXAMPLE/"
+  # The templates (the RIPscrip pieces in RIPART/ are the preview's, with longer names).
+  find examples/bbs/TEMPLATE -maxdepth 1 -type f -exec cp {} "$dir/EXAMPLE/TEMPLATE/" \;
+  find "$dir" -type d -exec chmod 755 {} +
+  find "$dir" -type f -exec chmod 644 {} +
+  # Every name a DOS name: 1-8 characters, then a dot and 1-3 more.
+  local long
+  long=$(cd "$work/dos" && find QUORVANE -mindepth 1 | tr / '\n' |
+    grep -vE '^[A-Za-z0-9_$~!#%&@^()-]{1,8}(\.[A-Za-z0-9_$~!#%&@^()-]{1,3})?$' | sort -u || true)
+  [[ -z $long ]] || fail "not DOS (8.3) names in the DOS folder: $long"
+  while IFS= read -r -d '' f; do
+    perl -pi -e 's/(?<!\r)\n/\r\n/g' "$f"
+    if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$f"; then fail "$f still has a bare LF"; fi
+  done < <(find "$dir" -type f ! -name QUORVANE.EXE ! -name QVCALL.COM -print0)
+  cmp -s "$build/QUORVANE.EXE" "$dir/QUORVANE.EXE" || fail "QUORVANE.EXE changed in the DOS folder"
+  cmp -s "$work/QVCALL.COM" "$dir/QVCALL.COM" || fail "QVCALL.COM changed in the DOS folder"
+  say "  QUORVANE.EXE: $(stat -c %s "$dir/QUORVANE.EXE") bytes"
+
+  rm -f "$out/$name.zip"
+  pack_zip "$work/dos" QUORVANE "$out/$name.zip"
+  say "  $out/$name.zip"
+}
+build_dos
 
 # ---- checksums ----------------------------------------------------------------------------
 (

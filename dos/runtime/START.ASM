@@ -19,6 +19,16 @@
 ; that make-exe.sh rewrote (a software interrupt is far cheaper than a fault in an
 ; emulator).
 ;
+; DOS's hardware and keyboard interrupts are the program's while it runs: a critical error
+; (INT 24h: a drive not ready, a write-protected disk, a sector not found) fails the DOS
+; call that met it, which the program reports like any other failed call, so DOS never
+; stops at "Abort, Retry, Fail?"; Ctrl-C (INT 23h, with DOS's break checking on for every
+; DOS call) and Ctrl-Break (INT 1Bh) are noted in real mode and, back in protected mode
+; after the call, handed to qv_on_break (the platform's ending signal), or end the program
+; where none is set. DOS puts INT 23h and 24h back from the PSP when the program ends;
+; INT 1Bh and the break checking are put back by exit16, which also gives the extended
+; memory back: every end of the program goes through it (qv_real_exit).
+;
 ; The program needs a 486 (the C++ code is built for one) in real mode: on an older
 ; processor, or in virtual-8086 mode (a memory manager such as EMM386, a DOS box of an
 ; operating system), it says so in one line and ends with errorlevel 1.
@@ -43,7 +53,7 @@ IDT_GATES       equ 40h
 
         global  qv_entry16, qv_rm_stack_top
         global  qv_real_interrupt, qv_real_exit, qv_set_thread_pointer, qv_xms_start, qv_xms_size
-        global  qv_image_base, qv_psp_segment, qv_heap_start, qv_heap_end
+        global  qv_image_base, qv_psp_segment, qv_heap_start, qv_heap_end, qv_on_break
 
 ; ---- the 16-bit part: real mode, and the way down from protected mode -----------------
         section .stub16 progbits alloc exec write align=16
@@ -133,6 +143,30 @@ qv_entry16:
         add     ecx, 65536              ; the least heap worth starting with
         cmp     edx, ecx
         jb      .no_memory
+
+        ; The critical-error, Ctrl-C and Ctrl-Break handlers, and break checking on.
+        mov     ax, 2524h
+        mov     dx, critical_error16
+        int     21h
+        mov     ax, 2523h
+        mov     dx, control_c16
+        int     21h
+        push    es
+        mov     ax, 351Bh
+        int     21h
+        mov     [saved_int1b], bx
+        mov     [saved_int1b + 2], es
+        pop     es
+        mov     ax, 251Bh
+        mov     dx, control_c16
+        int     21h
+        mov     byte [int1b_taken], 1
+        mov     ax, 3300h
+        int     21h
+        mov     [saved_break], dl
+        mov     ax, 3301h
+        mov     dl, 1
+        int     21h
 
         ; Extended memory for the heap too, where an XMS driver (HIMEM) has some: one block
         ; of up to XMS_MOST_KB, locked, its linear address known, A20 on. It is given back
@@ -232,6 +266,16 @@ invalid_opcode_probe:
         pop     bp
         iret
 
+; INT 24h: "fail" (AL 3), so the DOS call that met the error fails with error 83.
+critical_error16:
+        mov     al, 3
+        iret
+
+; INT 23h and INT 1Bh: the key noted for protected mode; the DOS call goes on.
+control_c16:
+        mov     byte [cs:qv_break_pending], 1
+        iret
+
 ; EAX: the base of the descriptor at DS:DI.
 set_base:
         push    eax
@@ -299,6 +343,17 @@ rm_int_number:
 ; the errorlevel in rm_eax.
 exit16:
         sti
+        cmp     byte [int1b_taken], 0
+        je      .xms
+        push    ds
+        mov     ax, 251Bh
+        lds     dx, [saved_int1b]
+        int     21h
+        pop     ds
+        mov     ax, 3301h
+        mov     dl, [saved_break]
+        int     21h
+.xms:
         cmp     byte [xms_state], 3
         jb      .unlock
         mov     ah, 06h                 ; A20 as it was
@@ -346,6 +401,11 @@ xms_kb:         dw 0
 xms_state:      db 0                    ; 1 allocated, 2 locked, 3 A20 on
 rm_exit:        db 0
 probe_faulted:  db 0
+qv_break_pending: db 0                  ; Ctrl-C or Ctrl-Break since the last look
+int1b_taken:    db 0
+saved_break:    db 0
+saved_int1b:    dd 0
+qv_on_break:    dd 0                    ; void (*)(int signal), called with 2 (SIGINT)
 saved_int6:     dd 0
 qv_heap_start:  dd 0
 qv_heap_end:    dd 0
@@ -456,7 +516,21 @@ rm_up32:
         cld
         rep     movsb
         popad
+        cmp     byte [qv_break_pending], 0
+        jne     .break
         ret
+.break:
+        mov     byte [qv_break_pending], 0
+        mov     eax, [qv_on_break]
+        test    eax, eax
+        jz      .break_ends
+        push    dword 2
+        call    eax
+        add     esp, 4
+        ret
+.break_ends:
+        push    dword 128 + 2           ; as an ending signal's default action
+        call    qv_real_exit
 
 ; void qv_real_exit(int status): the end, through exit16 in real mode.
 qv_real_exit:

@@ -218,7 +218,9 @@ void PrintDrives(const BulletinConfig& config, const DriveLookup& drives, TextSi
     if (drive.configured) {
       out << HostShown(drive.folder) << " (from QUORVANE_DRIVE_" << letter << ")\n";
     } else if (drive.native) {
-      out << "this system's drive " << letter << ": (QUORVANE_DRIVE_" << letter << " is not set)\n";
+      out << "this system's drive " << letter << ":";
+      if (drive.settable) out << " (QUORVANE_DRIVE_" << letter << " is not set)";
+      out << "\n";
     } else {
       out << HostShown(drive.folder) << " (QUORVANE_DRIVE_" << letter << " is not set)\n";
     }

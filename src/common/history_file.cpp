@@ -1,8 +1,10 @@
 #include "common/history_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/read_blocks.h"
 
 namespace quorvane {
 
@@ -30,7 +32,8 @@ std::array<std::string, 10> ShiftHistory(FileSystem& fs, const std::string& dos_
   if (old) {
     // Records after the tenth go over as they are, in blocks.
     std::uint64_t offset = 10 * record_length;
-    std::string block(old->Size() > offset ? 256 * 1024 : 0, '\0');
+    const size_t block_size = std::min<size_t>(256 * 1024, LargestReadBlock());
+    std::string block(old->Size() > offset ? block_size : 0, '\0');
     while (!block.empty()) {
       size_t n = old->ReadAt(offset, block.data(), block.size());
       if (n == 0) break;

@@ -140,20 +140,20 @@ void LineReader::Close() {
 
 void LineReader::NextBlock(bool whole) {
   const size_t unread = len_ - pos_;
-  if (!ahead_tried_ && blocks_ >= ahead_after_) StartReadAhead();
+  if (!ahead_tried_ && blocks_ >= ahead_after_ && block_size_ == kBlockSize) StartReadAhead();
   ++blocks_;
   if (!positioned_) {
     std::memmove(buffer_ + kCarrySize - unread, buffer_ + pos_, unread);
     pos_ = kCarrySize - unread;
     len_ = kCarrySize;
     do {
-      const size_t got = file_.Read(buffer_ + len_, kCarrySize + kBlockSize - len_);
+      const size_t got = file_.Read(buffer_ + len_, kCarrySize + block_size_ - len_);
       if (got == 0) {
         eof_ = true;
         break;
       }
       len_ += got;
-    } while (whole && len_ < kCarrySize + kBlockSize);
+    } while (whole && len_ < kCarrySize + block_size_);
     return;
   }
 

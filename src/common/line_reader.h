@@ -8,6 +8,7 @@
 // cannot begin with a given text can be passed over without being split at all.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/byte_search.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/read_blocks.h"
 
 namespace quorvane {
 
@@ -45,7 +47,8 @@ class LineReader {
   LineReader(InputFile file, std::string what)
       : file_(std::move(file)),
         what_(std::move(what)),
-        storage_(new char[kCarrySize + kBlockSize + kBlockAlignment]),
+        block_size_(std::min(kBlockSize, LargestReadBlock())),
+        storage_(new char[kCarrySize + block_size_ + kBlockAlignment]),
         own_(AlignedBuffer(storage_.get())),
         buffer_(own_),
         ahead_after_(ReadAheadAfter()) {}
@@ -171,6 +174,9 @@ class LineReader {
   // Declared first, so that it is closed after the threads that read it have ended.
   InputFile file_;
   std::string what_;
+  // The block read at a time: kBlockSize, or the smaller one the platform allows
+  // (platform/read_blocks.h), with which the reader reads every block alone, no threads.
+  size_t block_size_;
   std::unique_ptr<char[]> storage_;
   char* own_;     // this reader's buffer: kCarrySize bytes, then the block
   char* buffer_;  // the buffer of the block read now: own_, or a thread's

@@ -7,7 +7,7 @@
 // with the few ANSI sequences it uses, "ESC[...m" (0 plain, 1 bright, 5 blinking, 30-37
 // the colour), "ESC[row;columnH" and "ESC[2J". Each glyph goes back to the CP437 byte it
 // stands for; the attributes are the text mode's own (blinking as bit 7, so the error row's
-// blinking red is 84h). DOS has no ending signals: Ctrl-C and Ctrl-Break are DOS's.
+// blinking red is 84h). Ctrl-C and Ctrl-Break are the ending signals (SIGINT).
 #include <cstdint>
 
 #include "platform/console.h"
@@ -212,8 +212,11 @@ void ToScreen(std::string_view text) {
   ShowCursor();
 }
 
-// The snapshot's UTF-8 as CP437, each LF as CR LF, through a buffer on the stack.
+// The snapshot's UTF-8 as CP437, each LF as CR LF, through a buffer on the stack. A glyph
+// whose CP437 byte is Ctrl-Z (the arrow "→") is written "->": DOS's TYPE and many an
+// editor take Ctrl-Z for the end of a text file.
 bool ToFile(std::string_view text) {
+  BuildGlyphTable();
   char out[512];
   size_t used = 0;
   size_t i = 0;
@@ -228,8 +231,11 @@ bool ToFile(std::string_view text) {
       ++i;
     } else if (static_cast<unsigned char>(text[i]) < 0x80) {
       out[used++] = text[i++];
+    } else if (const unsigned char byte = ByteOf(Decode(text, &i)); byte == 0x1A) {
+      out[used++] = '-';
+      out[used++] = '>';
     } else {
-      out[used++] = static_cast<char>(ByteOf(Decode(text, &i)));
+      out[used++] = static_cast<char>(byte);
     }
   }
   return WriteHandle(1, out, used);
@@ -284,7 +290,9 @@ bool WriteStandardError(std::string_view text) {
   return true;
 }
 
-void CatchEndingSignals(void (*)(int)) {}
+// Ctrl-C and Ctrl-Break: noted in real mode while DOS or the BIOS runs (START.ASM), each
+// handed to `on_signal` when the call it came in is done.
+void CatchEndingSignals(void (*on_signal)(int)) { qv_on_break = on_signal; }
 
 // One thread, and no signal reaches it.
 unsigned BlockEndingSignals() { return 0; }
@@ -293,10 +301,6 @@ void RestoreEndingSignals(unsigned) {}
 
 bool EndingSignalsBlocked() { return true; }
 
-void EndBySignal(int signal) {
-  QvRegisters r{};
-  r.eax = 0x4C00 | static_cast<std::uint32_t>((128 + signal) & 0xFF);
-  for (;;) qv_real_interrupt(0x21, &r);
-}
+void EndBySignal(int signal) { qv_real_exit((128 + signal) & 0xFF); }
 
 }  // namespace quorvane::os

@@ -56,6 +56,7 @@ struct DriveFolder {
   std::string folder;
   bool configured = false;  // from QUORVANE_DRIVE_X
   bool native = false;      // unconfigured, and the system's own drive
+  bool settable = true;     // QUORVANE_DRIVE_X is read (not in DOS itself)
 };
 DriveFolder FolderOfDrive(char letter, const DriveLookup& drives);
 

@@ -88,6 +88,7 @@ std::string ErrorText(std::uint16_t error) {
     case 33: text = "lock violation"; break;
     case 39: text = "disk full"; break;
     case 80: text = "file exists"; break;
+    case 83: text = "the disk or drive failed"; break;  // a critical error, answered "fail"
     default: text = "DOS error"; break;
   }
   return std::string(text) + " (error " + std::to_string(error) + ")";
@@ -373,9 +374,15 @@ FileInfo Inspect(const std::string& path) {
 
 // DOS grants every write that the read-only attribute does not refuse (a network drive
 // may still refuse one; the write then fails and says so).
+// A folder may be named with its separator at the end ("C:/BBS/SCREENS/"), which DOS's
+// search does not take.
 bool MayWrite(const std::string& path) {
+  std::string target = path;
+  if (target.size() > 1 && (target.back() == '/' || target.back() == '\\') && !IsRoot(target)) {
+    target.pop_back();
+  }
   try {
-    const FileInfo info = Inspect(path);
+    const FileInfo info = Inspect(target);
     return info.kind == FileKind::kDirectory || (info.kind == FileKind::kRegular && info.writable);
   } catch (const RunFailure&) {
     return false;

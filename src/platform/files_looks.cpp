@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -95,12 +96,12 @@ std::optional<ContentLook> LookAtContent(FileSystem& fs, const std::string& dos_
   std::optional<ContentLook> result;
   try {
     look.size = os::Size(file->get(), host);
-    char block[64 * 1024];
+    std::vector<char> block(64 * 1024);  // not on the stack: DOS's program has 64 KiB of it
     while (look.bytes.size() < limit) {
-      const size_t want = std::min(sizeof block, limit - look.bytes.size());
-      const size_t got = os::ReadAt(file->get(), look.bytes.size(), block, want, host);
+      const size_t want = std::min(block.size(), limit - look.bytes.size());
+      const size_t got = os::ReadAt(file->get(), look.bytes.size(), block.data(), want, host);
       if (got == 0) break;
-      look.bytes.append(block, got);
+      look.bytes.append(block.data(), got);
     }
     result = std::move(look);
   } catch (const RunFailure&) {

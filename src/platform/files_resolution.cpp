@@ -115,6 +115,7 @@ DriveLookup EnvironmentDrives() {
 DriveFolder FolderOfDrive(char letter, const DriveLookup& drives) {
   const char upper = UpperCaseLetter(letter);
   DriveFolder d;
+  d.settable = os::HasDriveFolders();
   if (drives) d.folder = drives(upper);
   d.configured = !d.folder.empty();
   if (!d.configured) {

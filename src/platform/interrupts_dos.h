@@ -20,6 +20,12 @@ struct QvRegisters {
 };
 
 void qv_real_interrupt(int number, struct QvRegisters* regs);
+// The end of the program with errorlevel `status`, through real mode, where the extended
+// memory is given back and DOS's interrupts are put back as they were.
+void qv_real_exit(int status) __attribute__((noreturn));
+// Called with 2 (SIGINT) after a DOS or BIOS call during which Ctrl-C or Ctrl-Break was
+// pressed; while it is null, such a key ends the program with errorlevel 130.
+extern void (*volatile qv_on_break)(int signal);
 
 // The linear address of offset 0 of the program's segments.
 extern uint32_t qv_image_base;
