@@ -15,8 +15,9 @@ NEEDS = build
 # presets. A preset's tree is its own folder (build/, build-asan/, ...) or, where the
 # Makefile's variable (BUILD, SANITIZE_BUILD, ...) names another, that one: $(call
 # tree,FOLDER,DIR) is the environment that moves the tree of a preset whose folder is FOLDER
-# to DIR (QUORVANE_TREE, DIR relative to FOLDER, which the presets' binaryDir appends).
-tree = QUORVANE_TREE=$(shell realpath -m --relative-to=$(1) $(2))
+# to DIR (QUORVANE_TREE: DIR as a path from FOLDER, which the preset's binaryDir appends to
+# FOLDER; worked out without following symbolic links, as CMake joins the two).
+tree = QUORVANE_TREE=$(shell realpath -m -s --relative-to=$(1) $(2))
 RELEASE_TREE = $(call tree,build,$(BUILD))
 
 # The build is configured afresh each time (quietly once it exists), so that a library
@@ -178,10 +179,10 @@ fuzz-short:
 
 bench: NEEDS = bench
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target bench_gen bench_timer bench_process_start bench_read_floor \
-	  bench_quorvane_alone
-	if cmake --build $(BUILD) --target help | grep -q scan_benchmark; then \
-	  cmake --build $(BUILD) -j $(JOBS) --target scan_benchmark; fi
+	$(RELEASE_TREE) cmake --build --preset release -j $(JOBS) --target bench_gen bench_timer \
+	  bench_process_start bench_read_floor bench_quorvane_alone
+	if $(RELEASE_TREE) cmake --build --preset release --target help | grep -q scan_benchmark; then \
+	  $(RELEASE_TREE) cmake --build --preset release -j $(JOBS) --target scan_benchmark; fi
 	bench/run.sh $(BUILD)
 
 # ---- Windows: one static 32-bit quorvane.exe cross-built with MinGW-w64 in a build folder
