@@ -3,7 +3,7 @@
 # libgcc_eh and libgcc) and linked with the project's own start-up and C runtime
 # (dos/runtime/, cmake/dos-program.cmake) into build-dos/QUORVANE.EXE:
 #
-#   cmake -S . -B build-dos -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/dos-i486.cmake
+#   cmake --workflow --preset dos
 #
 # (`make dos` does this.) Nothing of the build machine's C library is linked.
 set(CMAKE_SYSTEM_NAME Generic)

@@ -180,15 +180,15 @@ check_starts() {
 # ---- Linux archives -----------------------------------------------------------------------
 build_linux() {
   local arch=$1 machine=$2 build=build/release-linux-$1 release name dir strip
-  local -a configure=(-DCMAKE_BUILD_TYPE=Release -DQUORVANE_STATIC=ON) run=()
+  local -a run=()
   if [[ $arch == aarch64 ]]; then
-    configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake")
     run=(qemu-aarch64)  # no -L: a static program needs nothing of the target's libraries
   fi
 
+  # The tree of preset dist-linux-ARCH (CMakePresets.json): $build.
   say "linux-$arch: building in $build"
-  quietly "$work/configure-$arch.log" cmake -S . -B "$build" "${configure[@]}"
-  quietly "$work/build-$arch.log" cmake --build "$build" -j "$jobs" --target quorvane
+  quietly "$work/configure-$arch.log" cmake --preset "dist-linux-$arch"
+  quietly "$work/build-$arch.log" cmake --build --preset "dist-linux-$arch" -j "$jobs"
 
   release=$(cat "$build/quorvane-release.txt")
   name=quorvane-$release-linux-$arch
@@ -215,10 +215,10 @@ build_linux aarch64 "AArch64"
 build_windows() {
   local build=build/release-windows-x86 name=quorvane-$RELEASE-windows-x86 exe dir dlls f
 
+  # The tree of preset dist-windows-x86 (CMakePresets.json): $build.
   say "windows-x86: building in $build"
-  quietly "$work/configure-windows.log" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"
-  quietly "$work/build-windows.log" cmake --build "$build" -j "$jobs" --target quorvane
+  quietly "$work/configure-windows.log" cmake --preset dist-windows-x86
+  quietly "$work/build-windows.log" cmake --build --preset dist-windows-x86 -j "$jobs"
   exe=$build/quorvane.exe
   file -b "$exe" | grep -q "PE32 executable.*Intel 80386" || fail "$exe is not a 32-bit Windows program"
   dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
@@ -255,9 +255,9 @@ build_dos() {
   local build=build/release-dos name=quorvane-$RELEASE-dos dir f
 
   say "dos: building in $build"
-  quietly "$work/configure-dos.log" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos-i486.cmake"
-  quietly "$work/build-dos.log" cmake --build "$build" -j "$jobs"
+  # The tree of preset dist-dos (CMakePresets.json): $build.
+  quietly "$work/configure-dos.log" cmake --preset dist-dos
+  quietly "$work/build-dos.log" cmake --build --preset dist-dos -j "$jobs"
   [[ $(head -c 2 "$build/QUORVANE.EXE") == MZ ]] || fail "$build/QUORVANE.EXE is not an MZ program"
 
   dir=$work/dos/QUORVANE
