@@ -123,6 +123,7 @@ void Server::Log(const Folder& folder, const std::string& text) {
 bool Server::Start(std::string* error) {
   std::vector<std::unique_ptr<Folder>> folders;
   std::vector<std::string> canonical;
+  std::vector<std::string> served;  // as named, once each
   for (const std::string& path : settings_.folders) {
     const std::string same = CanonicalHostPath(path);
     if (std::find(canonical.begin(), canonical.end(), same) != canonical.end()) {
@@ -145,6 +146,7 @@ bool Server::Start(std::string* error) {
       return false;
     }
     folders.push_back(std::move(folder));
+    served.push_back(path);
   }
   folders_ = std::move(folders);
   for (auto& folder : folders_) {
@@ -158,6 +160,9 @@ bool Server::Start(std::string* error) {
       Log(*folder, "warning: there is no " + std::string(kConfigFileName) +
                        " in this folder; every call here fails until it is there");
     }
+  }
+  for (const std::string& path : served) {
+    log_(LogTime(clock_.Now()) + " " + path + ": served for QVCALL\n");
   }
   return true;
 }
@@ -549,15 +554,6 @@ int Serve(const std::vector<std::string>& folders) {
   if (!server.Start(&error)) {
     PrintToStandardError("quorvane --serve: " + error + "\n");
     return 1;
-  }
-  const std::vector<std::string>& served =
-      folders.empty() ? std::vector<std::string>{"."} : folders;
-  std::vector<std::string> said;
-  for (const std::string& folder : served) {
-    const std::string same = CanonicalHostPath(folder);
-    if (std::find(said.begin(), said.end(), same) != said.end()) continue;
-    said.push_back(same);
-    PrintToStandardOutput(LogTime(clock.Now()) + " " + folder + ": served for QVCALL\n");
   }
   server.ServeUntil([&process] { return process.EndAsked(); });
   PrintToStandardOutput(LogTime(clock.Now()) + " asked to end; no run in flight, ending\n");

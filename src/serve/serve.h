@@ -62,8 +62,9 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Takes the server lock of every folder (a folder named twice is served once) and warns
-  // in the log for a folder without Quorvane.cfg. False, with `*error` saying why, when a
+  // Takes the server lock of every folder (a folder named twice is served once; none named:
+  // the working folder), warns in the log for a folder without Quorvane.cfg and logs each
+  // folder served. False, with `*error` saying why, when a
   // folder cannot be served or has a server already; nothing is held then.
   bool Start(std::string* error);
 
