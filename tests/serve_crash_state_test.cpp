@@ -178,8 +178,7 @@ void CheckRestart(const std::map<std::string, std::string>& state,
   FixedClock clock(TestNow());
   TextLog log;
   Server server(SettingsFor(dir.root(), nullptr), clock, log.Sink());
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
+  ASSERT_NO_THROW(server.Start());
   server.PollOnce();
   dir.Write(kRequest, RequestFile(1));  // its QVCALL still waits
   server.PollOnce();
@@ -243,8 +242,7 @@ TEST(ServeCrashStates, EveryCrashPointOfAServedCallKeepsItsRequestItsAnswerAndIt
   FixedClock clock(TestNow());
   TextLog log;
   Server server(SettingsFor(dir.root(), &observer), clock, log.Sink());
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
+  ASSERT_NO_THROW(server.Start());
   server.PollOnce();
   // QVCALL asks: the number's folder, then the request, on disk before the server looks.
   dir.MakeDir(kNumberTaken);

@@ -1,4 +1,5 @@
-// The one exception type of the program: every failure ends the run through it.
+// The one exception type of the program: every failure of its code is thrown as it, and
+// each of its programs turns one into its text at one boundary.
 #pragma once
 
 #include <stdexcept>
@@ -10,7 +11,10 @@ namespace quorvane {
 // directory that does (kMissingFile), or anything else (kOther).
 enum class FailureKind { kMissingFile, kOther };
 
-// Thrown wherever a failure happens; caught once, by the run sequence.
+// Thrown wherever a failure happens. Caught once by the run sequence (the handler's
+// message on row 20), by the setup check where it reads a file (its finding), by the
+// preview for each picture and for the whole (its problem line), and by the server for each
+// call, each folder's look and its start (a log line, or the line it does not start with).
 class RunFailure : public std::runtime_error {
  public:
   RunFailure(FailureKind kind, const std::string& detail)

@@ -120,7 +120,7 @@ void Server::Log(const Folder& folder, const std::string& text) {
   log_(LogTime(clock_.Now()) + " " + folder.files.path() + ": " + text + "\n");
 }
 
-bool Server::Start(std::string* error) {
+void Server::Start() {
   std::vector<std::unique_ptr<Folder>> folders;
   std::vector<std::string> canonical;
   std::vector<std::string> served;  // as named, once each
@@ -136,14 +136,13 @@ bool Server::Start(std::string* error) {
     try {
       folder->lock =
           LockFile::Acquire(folder->lock_files, kServerLockName, std::chrono::milliseconds(0));
-    } catch (const std::exception& e) {
-      *error = "cannot serve " + path + ": " + e.what();
-      return false;
+    } catch (const RunFailure& e) {
+      Fail(FailureKind::kOther, "cannot serve " + path + ": " + e.what());
     }
     if (!folder->lock) {
-      *error = "cannot serve " + path + ": another quorvane --serve serves it (its " +
-               std::string(kServerLockName) + " is locked)";
-      return false;
+      Fail(FailureKind::kOther, "cannot serve " + path +
+                                    ": another quorvane --serve serves it (its " +
+                                    std::string(kServerLockName) + " is locked)");
     }
     folders.push_back(std::move(folder));
     served.push_back(path);
@@ -164,7 +163,6 @@ bool Server::Start(std::string* error) {
   for (const std::string& path : served) {
     log_(LogTime(clock_.Now()) + " " + path + ": served for QVCALL\n");
   }
-  return true;
 }
 
 void Server::PollOnce(const std::function<bool()>& stop) {
@@ -550,9 +548,11 @@ int Serve(const std::vector<std::string>& folders) {
   ServeSettings settings;
   settings.folders = folders;
   Server server(settings, clock, [](std::string_view line) { PrintToStandardOutput(line); });
-  std::string error;
-  if (!server.Start(&error)) {
-    PrintToStandardError("quorvane --serve: " + error + "\n");
+  // The one place where the server's start turns a failure into its text.
+  try {
+    server.Start();
+  } catch (const RunFailure& e) {
+    PrintToStandardError("quorvane --serve: " + std::string(e.what()) + "\n");
     return 1;
   }
   server.ServeUntil([&process] { return process.EndAsked(); });

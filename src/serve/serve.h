@@ -64,9 +64,9 @@ class Server {
 
   // Takes the server lock of every folder (a folder named twice is served once; none named:
   // the working folder), warns in the log for a folder without Quorvane.cfg and logs each
-  // folder served. False, with `*error` saying why, when a
-  // folder cannot be served or has a server already; nothing is held then.
-  bool Start(std::string* error);
+  // folder served. Fails (RunFailure, saying why) when a folder cannot be served or has a
+  // server already; nothing is held then.
+  void Start();
 
   // One look into every folder in turn, on this thread. When `stop` is given and turns
   // true after a run, the look ends there.

@@ -100,8 +100,7 @@ TEST(ServeCutOff, ARunKilledWithItsServerIsFinishedByTheNextServerAndAnsweredOnc
     FixedClock clock(TestNow());
     TextLog server_log;
     Server server(settings, clock, server_log.Sink());
-    std::string error;
-    ASSERT_TRUE(server.Start(&error)) << error;
+    ASSERT_NO_THROW(server.Start());
     server.PollOnce();
     // Its QVCALL still waits: its heartbeat moves.
     dir.Write("Q0000071.REQ", RequestBytes(RequestOf(1)));

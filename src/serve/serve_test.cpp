@@ -12,9 +12,9 @@
 #include "platform/server_process.h"
 #include "serve/dos_bridge.h"
 #include "tests/support/bbs_dir.h"
-#include "tests/support/text_log.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/host.h"
+#include "tests/support/text_log.h"
 
 namespace quorvane::test {
 namespace {
@@ -88,13 +88,23 @@ ServeSettings SettingsFor(std::vector<std::string> folders) {
   return settings;
 }
 
+// Why the server's start failed; empty when it started.
+std::string StartFailure(Server& server) {
+  try {
+    server.Start();
+  } catch (const RunFailure& e) {
+    return e.what();
+  }
+  return std::string();
+}
+
 // A server started on `folders`, looked into once so that what is there before a test's
 // request is known.
 struct Served {
   explicit Served(std::vector<std::string> folders, ServeSettings settings = {})
       : server(Settings(std::move(folders), settings), clock, log.Sink()) {
-    std::string error;
-    started = server.Start(&error);
+    const std::string error = StartFailure(server);
+    started = error.empty();
     EXPECT_TRUE(started) << error;
     server.PollOnce();
   }
@@ -170,8 +180,8 @@ TEST(Serve, AnswerIsTheConsoleOfADirectRunOnTheRequestsDropFileAndTime) {
     const std::string folder_drop = served.Read("Tribbs.sys");
 
     Served s({served.root()});
-    Ask(served, RequestOf("01A2B3C", c.drop_file ? std::optional(DropLines().Text())
-                                                 : std::nullopt));
+    Ask(served,
+        RequestOf("01A2B3C", c.drop_file ? std::optional(DropLines().Text()) : std::nullopt));
     s.server.PollOnce();
 
     ASSERT_TRUE(served.Exists("Q01A2B3C.ANS")) << s.log.str();
@@ -199,10 +209,10 @@ TEST(Serve, AnswerIsTheConsoleOfADirectRunOnTheRequestsDropFileAndTime) {
     if (!direct.Exists("Tribbs.sys")) served.Remove("Tribbs.sys");
     EXPECT_EQ(RunFiles(served), RunFiles(direct));
     EXPECT_NE(folder_drop, "");
-    EXPECT_NE(s.log.str().find(served.root() + ": call 01A2B3C of " +
-                               (c.drop_file ? std::string("\"JOHN DOE\"") : "no caller read") +
-                               c.ended),
-              std::string::npos)
+    EXPECT_NE(
+        s.log.str().find(served.root() + ": call 01A2B3C of " +
+                         (c.drop_file ? std::string("\"JOHN DOE\"") : "no caller read") + c.ended),
+        std::string::npos)
         << s.log.str();
     // One answer; the server's copy of the request is gone.
     EXPECT_EQ(BridgeFiles(served), (std::vector<std::string>{"Q01A2B3C.ANS", "Q01A2B3C.REQ"}));
@@ -329,8 +339,8 @@ TEST(Serve, EachCallIsRunOnceAndANumberUsedBeforeIsNoReasonToRefuse) {
 TEST(Serve, ARequestWhoseQvcallIsGoneMakesNoRunAndIsRemoved) {
   BbsDir dir;
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
-  Ask(dir, RequestOf("0000041", DropLines().Text()));                 // gone
-  Ask(dir, RequestOf("0000042", DropWith({{2, "JD"}}).Text()));       // still waits
+  Ask(dir, RequestOf("0000041", DropLines().Text()));            // gone
+  Ask(dir, RequestOf("0000042", DropWith({{2, "JD"}}).Text()));  // still waits
   Served s({dir.root()});
   EXPECT_FALSE(dir.Exists("Q0000041.ANS"));
   EXPECT_FALSE(dir.Exists("Q0000042.ANS"));
@@ -351,8 +361,7 @@ TEST(Serve, ARequestWhoseQvcallIsGoneMakesNoRunAndIsRemoved) {
   std::this_thread::sleep_for(milliseconds(350));
   s.server.PollOnce();
   EXPECT_TRUE(BridgeFiles(dir).empty()) << s.log.str();
-  EXPECT_NE(s.log.str().find("Q0000042.ANS was not collected"), std::string::npos)
-      << s.log.str();
+  EXPECT_NE(s.log.str().find("Q0000042.ANS was not collected"), std::string::npos) << s.log.str();
 }
 
 // A request taken by a server that ended in the middle of its run (its copy left), whose run
@@ -418,10 +427,9 @@ TEST(Serve, StartServesAFolderOnceWarnsOfAMissingConfigAndRefusesASecondServer) 
   dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
   FixedClock clock(TestNow());
   TextLog log;
-  std::string error;
   {
     Server first(SettingsFor({dir.root(), dir.root() + "/.", bare.root()}), clock, log.Sink());
-    ASSERT_TRUE(first.Start(&error)) << error;
+    ASSERT_EQ(StartFailure(first), "");
     EXPECT_NE(log.str().find(dir.root() + "/.: named more than once; served once"),
               std::string::npos)
         << log.str();
@@ -430,10 +438,10 @@ TEST(Serve, StartServesAFolderOnceWarnsOfAMissingConfigAndRefusesASecondServer) 
         << log.str();
     EXPECT_EQ(log.str().find(dir.root() + ": warning"), std::string::npos) << log.str();
     Server second(SettingsFor({other.root(), dir.root()}), clock, log.Sink());
-    EXPECT_FALSE(second.Start(&error));
+    const std::string error = StartFailure(second);
     EXPECT_NE(error.find("QVSERVE.LCK is locked"), std::string::npos) << error;
     Server third(SettingsFor({other.root()}), clock, log.Sink());
-    EXPECT_TRUE(third.Start(&error)) << error;
+    EXPECT_EQ(StartFailure(third), "");
   }
   EXPECT_EQ(dir.Read("QVSERVE.LCK"), "");
   EXPECT_FALSE(dir.Exists("Quorvane.lck"));
@@ -448,14 +456,12 @@ TEST(Serve, AFolderMadeAnewKeepsItsOneServer) {
   dir.Remove("QVSERVE.LCK");
   if (dir.Exists("QVSERVE.LCK")) GTEST_SKIP() << "a lock file held open cannot be removed";
   s.server.PollOnce();
-  EXPECT_NE(s.log.str().find("QVSERVE.LCK is not the file this server locked"),
-            std::string::npos)
+  EXPECT_NE(s.log.str().find("QVSERVE.LCK is not the file this server locked"), std::string::npos)
       << s.log.str();
   FixedClock clock(TestNow());
   TextLog log;
-  std::string error;
   Server second(SettingsFor({dir.root()}), clock, log.Sink());
-  EXPECT_FALSE(second.Start(&error));
+  EXPECT_NE(StartFailure(second), "");
 }
 
 // A served folder that vanishes (a mount gone, a folder renamed) is logged once and
@@ -544,9 +550,7 @@ TEST(Serve, EveryFileOperationOfAServedCallFailedInTurn) {
     FixedClock clock(TestNow());
     TextLog log;
     Server server(settings, clock, log.Sink());
-    std::string error;
-    if (!server.Start(&error)) {
-      EXPECT_NE(error, "");
+    if (!StartFailure(server).empty()) {
       continue;
     }
     server.PollOnce();
