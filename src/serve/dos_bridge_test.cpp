@@ -163,10 +163,11 @@ TEST(DosBridge, TheAnswerHoldsTheCellsAsVideoMemoryDoes) {
   console.SetColour(15);
   console.MoveTo(25, 79);
   console.Write(std::string("\x00\xFF", 2));  // fills row 25: the wrap is pending
-  const std::string answer = AnswerBytes("01A2B3C", 0, console);
+  // The result byte carries what it is given (1: the run failed), never a constant.
+  const std::string answer = AnswerBytes("01A2B3C", 1, console);
   ASSERT_EQ(answer.size(), 4017u);
   EXPECT_EQ(answer.substr(0, 14), "QVCALL 01A2B3C");
-  EXPECT_EQ(answer[14], 0);   // exit status
+  EXPECT_EQ(answer[14], 1);   // the result
   EXPECT_EQ(answer[15], 25);  // a pending wrap on the last row: column 80
   EXPECT_EQ(answer[16], 80);
   const std::string cells = answer.substr(17);
