@@ -180,6 +180,41 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
   }
 }
 
+// `bytes` with the seconds of each notice's "Time of Call: HH:MM:SS" as "ss".
+std::string WithoutCallSeconds(std::string bytes) {
+  const std::string label = "Time of Call: ";
+  for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+    // The first HH:MM:SS after the label (in ANSI, colour codes come between).
+    for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
+      if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+          std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
+        bytes.replace(p + 6, 2, "ss");
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+// Every file of the native BBS is in the DOS one with the same bytes, and no other; with
+// `seconds_aside`, the seconds of the notices' times of call left out (a second run in DOS
+// comes a second or two after the first).
+void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_aside = false) {
+  const auto dos_files = FilesBelowAnyCase(dos);
+  const auto native_files = FilesBelowAnyCase(native);
+  EXPECT_EQ(dos_files.size(), native_files.size());
+  for (const auto& [name, bytes] : native_files) {
+    const auto found = dos_files.find(name);
+    EXPECT_TRUE(found != dos_files.end() &&
+                (seconds_aside ? WithoutCallSeconds(found->second) == WithoutCallSeconds(bytes)
+                               : found->second == bytes))
+        << name << " differs";
+  }
+  for (const auto& [name, bytes] : dos_files) {
+    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native BBS";
+  }
+}
+
 // A callers log of tens of megabytes (days of calls before the example's) read through
 // DOS in pieces, into extended memory, and again with nothing but conventional memory: the
 // run in DOS writes what the native run writes.
@@ -216,28 +251,7 @@ TEST_F(QuorvaneExeTest, ALongLogInDosGivesTheNativeRun) {
     EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
     // The scan takes DOSBox some seconds: the new-user notice, written after it, takes its
     // time of call from the clock then. Its seconds are left out of the comparison.
-    auto without_seconds = [](std::string bytes) {
-      const std::string label = "Time of Call: ";
-      for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
-        // The first HH:MM:SS after the label (in ANSI, colour codes come between).
-        for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
-          if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-              std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
-            bytes.replace(p + 6, 2, "ss");
-            break;
-          }
-        }
-      }
-      return bytes;
-    };
-    const auto dos_files = FilesBelowAnyCase(c);
-    const auto native_files = FilesBelowAnyCase(native);
-    EXPECT_EQ(dos_files.size(), native_files.size());
-    for (const auto& [name, bytes] : native_files) {
-      const auto found = dos_files.find(name);
-      EXPECT_TRUE(found != dos_files.end() && without_seconds(found->second) == without_seconds(bytes))
-          << name << " differs";
-    }
+    ExpectSameFiles(c, native, /*seconds_aside=*/true);
   }
 }
 
@@ -333,41 +347,6 @@ void DayBeforeLastCall(const std::vector<Call>& calls, const fs::path& native, c
   WriteFile(native / "LOGS/callers.log",
             ReadFile(native / "LOGS/callers.log") + ReadFile(calls.back().folder / "entry.log"));
   fs::copy(native, c, fs::copy_options::recursive);
-}
-
-// `bytes` with the seconds of each notice's "Time of Call: HH:MM:SS" as "ss".
-std::string WithoutCallSeconds(std::string bytes) {
-  const std::string label = "Time of Call: ";
-  for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
-    // The first HH:MM:SS after the label (in ANSI, colour codes come between).
-    for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
-      if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-          std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
-        bytes.replace(p + 6, 2, "ss");
-        break;
-      }
-    }
-  }
-  return bytes;
-}
-
-// Every file of the native BBS is in the DOS one with the same bytes, and no other; with
-// `seconds_aside`, the seconds of the notices' times of call left out (a second run in DOS
-// comes a second or two after the first).
-void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_aside = false) {
-  const auto dos_files = FilesBelowAnyCase(dos);
-  const auto native_files = FilesBelowAnyCase(native);
-  EXPECT_EQ(dos_files.size(), native_files.size());
-  for (const auto& [name, bytes] : native_files) {
-    const auto found = dos_files.find(name);
-    EXPECT_TRUE(found != dos_files.end() &&
-                (seconds_aside ? WithoutCallSeconds(found->second) == WithoutCallSeconds(bytes)
-                               : found->second == bytes))
-        << name << " differs";
-  }
-  for (const auto& [name, bytes] : dos_files) {
-    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native BBS";
-  }
 }
 
 // With nothing but conventional memory (no XMS, no EMS) the last call of the example day
