@@ -220,6 +220,12 @@ void CopyExampleBbs(const fs::path& to) {
   }
 }
 
+void PutCallInPlace(const fs::path& bbs, const Call& call) {
+  WriteFile(bbs / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
+  WriteFile(bbs / "LOGS/callers.log",
+            ReadFile(bbs / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+}
+
 Console DirectRun(const fs::path& folder, const ClockReading& now) {
   Console console;
   FixedClock clock(now);

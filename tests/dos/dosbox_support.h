@@ -113,6 +113,10 @@ ClockReading At(const ClockReading& day, const std::string& time);
 // A copy of the example BBS without its calls/ folder.
 void CopyExampleBbs(const fs::path& to);
 
+// Puts `call` in place in `bbs` as the BBS does before the bulletins are made: its drop
+// file as TRIBBS.SYS, its entry added to LOGS/callers.log.
+void PutCallInPlace(const fs::path& bbs, const Call& call);
+
 // A run of the host's own program in `folder` at `now`; its console.
 Console DirectRun(const fs::path& folder, const ClockReading& now);
 

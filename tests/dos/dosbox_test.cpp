@@ -190,9 +190,7 @@ TEST_F(DosTest, ExampleDayEachCallInADosBoxOfItsOwnIsTheDirectDayFileForFileAndC
   CopyExampleBbs(direct);
   std::vector<std::string> direct_screens;
   for (const Call& call : calls) {
-    WriteFile(direct / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
-    WriteFile(direct / "LOGS/callers.log",
-              ReadFile(direct / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+    PutCallInPlace(direct, call);
     direct_screens.push_back(VideoMemory(DirectRun(direct, At(kExampleDay, call.time))));
   }
   // And a call on a second folder, a BBS with no drop file: a handler's message.
@@ -310,9 +308,7 @@ TEST_F(DosTest, TwoDosBoxesStartedTogetherInOneFolderAreBothAnsweredWithTwoRuns)
   fs::create_directories(d);
   fs::copy_file(QUORVANE_QVCALL, d / "QVCALL.COM");
   const Call first = ExampleCalls().front();
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(first.folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(first.folder / "entry.log"));
+  PutCallInPlace(bbs, first);
   WriteFile(d / "SETCLOCK.COM", SetClockProgram(At(kExampleDay, first.time)));
   RunningServer server(work_, {bbs});
   ASSERT_TRUE(server.started) << server.Log();
@@ -397,9 +393,7 @@ TEST_F(DosTest, ARequestLeftByAKilledDosBoxMakesNoRunAndTheNextCallExactlyOne) {
   const std::vector<Call> calls = ExampleCalls();
   WriteFile(d / "SETCLOCK.COM", SetClockProgram(At(kExampleDay, calls[1].time)));
   // The dropped call: its caller's drop file and log entry.
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls[0].folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(calls[0].folder / "entry.log"));
+  PutCallInPlace(bbs, calls[0]);
   Child killed_box = StartDosBox(work_ / "dosbox-killed", {{'C', bbs}, {'D', d}},
                                  {"@ECHO OFF", "D:\\SETCLOCK", "D:\\QVCALL /T:600"});
   ASSERT_GT(killed_box.pid, 0);
@@ -417,9 +411,7 @@ TEST_F(DosTest, ARequestLeftByAKilledDosBoxMakesNoRunAndTheNextCallExactlyOne) {
   // The next call, with the server up.
   RunningServer server(work_, {bbs});
   ASSERT_TRUE(server.started) << server.Log();
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls[1].folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(calls[1].folder / "entry.log"));
+  PutCallInPlace(bbs, calls[1]);
   std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETCLOCK", "D:\\QVCALL >D:\\OUT.TXT"};
   for (const std::string& line : RecordErrorlevel("NEXT", "D:\\LEVELS.TXT")) batch.push_back(line);
   RunDosBox(work_ / "dosbox-next", {{'C', bbs}, {'D', d}}, batch, seconds(120));
@@ -448,9 +440,7 @@ TEST_F(DosTest, WithNode1sLockHeldNode2IsServedAtOnce) {
   const Call first = ExampleCalls().front();
   for (const fs::path& node : {node1, node2}) {
     CopyExampleBbs(node);
-    WriteFile(node / "TRIBBS.SYS", ReadFile(first.folder / "Tribbs.sys"));
-    WriteFile(node / "LOGS/callers.log",
-              ReadFile(node / "LOGS/callers.log") + ReadFile(first.folder / "entry.log"));
+    PutCallInPlace(node, first);
   }
   fs::create_directories(d);
   fs::copy_file(QUORVANE_QVCALL, d / "QVCALL.COM");

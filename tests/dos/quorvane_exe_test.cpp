@@ -123,9 +123,7 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
   std::vector<std::string> outputs;
   std::string last_screen;
   for (const Call& call : calls) {
-    WriteFile(native / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
-    WriteFile(native / "LOGS/callers.log",
-              ReadFile(native / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+    PutCallInPlace(native, call);
     const Console console = NativeRun(native, call.time);
     outputs.push_back(DosSnapshot(console));
     last_screen = VideoMemory(console);
@@ -296,9 +294,7 @@ TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) 
   ASSERT_NE(screens, std::string::npos);
   config.replace(screens, 8, "C:\\SCREENS\\");
   WriteFile(c / "Quorvane.cfg", config);
-  WriteFile(c / "TRIBBS.SYS", ReadFile(calls.front().folder / "Tribbs.sys"));
-  WriteFile(c / "LOGS/callers.log",
-            ReadFile(c / "LOGS/callers.log") + ReadFile(calls.front().folder / "entry.log"));
+  PutCallInPlace(c, calls.front());
   fs::create_directories(d_ / "ELSEWHER" / "SCREENS");
   std::vector<std::string> batch = {"@ECHO OFF", "SET QUORVANE_DRIVE_C=D:\\ELSEWHER",
                                     "D:\\SETTICKS " + calls.front().time,
@@ -338,14 +334,10 @@ TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
 void DayBeforeLastCall(const std::vector<Call>& calls, const fs::path& native, const fs::path& c) {
   CopyExampleBbs(native);
   for (size_t i = 0; i + 1 < calls.size(); ++i) {
-    WriteFile(native / "TRIBBS.SYS", ReadFile(calls[i].folder / "Tribbs.sys"));
-    WriteFile(native / "LOGS/callers.log",
-              ReadFile(native / "LOGS/callers.log") + ReadFile(calls[i].folder / "entry.log"));
+    PutCallInPlace(native, calls[i]);
     NativeRun(native, calls[i].time);
   }
-  WriteFile(native / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
-  WriteFile(native / "LOGS/callers.log",
-            ReadFile(native / "LOGS/callers.log") + ReadFile(calls.back().folder / "entry.log"));
+  PutCallInPlace(native, calls.back());
   fs::copy(native, c, fs::copy_options::recursive);
 }
 
