@@ -66,12 +66,11 @@ Console NativeRun(const fs::path& folder, const std::string& time) {
   return DirectRun(folder, At(kExampleDay, time));
 }
 
-// What the native program prints when its standard output is not a terminal (the
-// console's snapshot), as DOS has it: each glyph its CP437 byte, CR LF line ends.
-std::string DosSnapshot(const Console& console) {
+// UTF-8 text as DOS writes it: each glyph its CP437 byte, CR LF line ends. A glyph CP437
+// has no byte for fails the test.
+std::string AsDosText(const std::string& text) {
   std::map<std::string, char> byte_of;
   for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-  const std::string text = console.Snapshot();
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -87,6 +86,10 @@ std::string DosSnapshot(const Console& console) {
   }
   return out;
 }
+
+// What the native program prints when its standard output is not a terminal (the
+// console's snapshot), as DOS has it.
+std::string DosSnapshot(const Console& console) { return AsDosText(console.Snapshot()); }
 
 // Fails the test when dosbox, libfaketime or QUORVANE.EXE is missing.
 void NeedTools() {
@@ -444,17 +447,7 @@ std::string AsDosCheck(const std::string& native_text, const fs::path& folder) {
   for (size_t at = text.find("\u2192"); at != std::string::npos; at = text.find("\u2192", at)) {
     text.replace(at, 3, "->");
   }
-  std::map<std::string, char> byte_of;
-  for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string glyph = text.substr(i, n);
-    i += n;
-    out += glyph == "\n" ? std::string("\r\n") : std::string(1, byte_of[glyph]);
-  }
-  return Lower(out);
+  return Lower(AsDosText(text));
 }
 
 // The lines of `text` that differ, for the failure's message.
