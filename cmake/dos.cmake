@@ -45,7 +45,8 @@ endif()
 # themselves, and the runs take DOS's, so the host's clock plays no part.
 find_program(QUORVANE_DOSBOX dosbox)
 file(GLOB QUORVANE_DOS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/*_test.cpp)
-add_executable(dos_tests ${QUORVANE_DOS_TESTS} ${QUORVANE_TEST_SUPPORT})
+add_executable(dos_tests ${QUORVANE_DOS_TESTS} ${CMAKE_SOURCE_DIR}/tests/dos/dosbox_support.cpp
+                         ${QUORVANE_TEST_SUPPORT})
 target_include_directories(dos_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(dos_tests PRIVATE quorvane_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(

@@ -10,64 +10,30 @@
 // played by direct runs, each on its call's time, is what it must equal: every file byte
 // for byte, and each screen QVCALL showed (read back from DOS's video memory by /S) cell
 // by cell with its colours. The host's own clock plays no part.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "run/run_sequence.h"
+#include "tests/dos/dosbox_support.h"
 #include "tests/support/bbs_dir.h"
 #include "tests/support/host.h"
-
-extern char** environ;
 
 namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-// The example's calls are dated 12/22/26.
-constexpr ClockReading kExampleDay{2026, 12, 22, 0, 0, 0, 0};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-// Every file below `root` (relative name, bytes), names in byte order.
-std::map<std::string, std::string> FilesBelow(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
-    }
-  }
-  return files;
-}
 
 // The names below `root` that are files of the bridge ("Q" + 7 digits + one of its
 // extensions).
@@ -86,114 +52,27 @@ std::vector<std::string> BridgeFilesBelow(const fs::path& root) {
   return found;
 }
 
-// ---- processes ---------------------------------------------------------------------------
-
-struct Child {
-  pid_t pid = -1;
-};
-
-// Starts `argv` in `dir` with the environment of this process and `extra` on top, its
-// standard output and error going to `output`.
-Child Start(const std::vector<std::string>& argv, const fs::path& dir,
-            const std::vector<std::string>& extra, const fs::path& output) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x.rfind(key, 0) == 0;
-    if (!replaced) env_text.push_back(entry);
-  }
-  env_text.insert(env_text.end(), extra.begin(), extra.end());
-  std::vector<char*> args, env;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  // posix_spawn_file_actions_addchdir_np is glibc's; the child starts in `dir` through it.
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  Child child;
-  const int failed = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) child.pid = -1;
-  return child;
-}
-
-// Waits up to `limit` for the child; one still running then is killed. The exit status,
-// or -1 for a child that was killed or ended by a signal.
-int WaitWithin(Child& child, std::chrono::milliseconds limit, bool* killed) {
-  *killed = false;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child.pid, &status, WNOHANG);
-    if (done == child.pid) {
-      child.pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      child.pid = -1;
-      *killed = true;
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-// Kills the child at the end of the scope when it is still running (a test that failed
-// half-way).
-struct KillAtEnd {
-  Child& child;
-  ~KillAtEnd() {
-    if (child.pid > 0) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, nullptr, 0);
-    }
-  }
-};
-
 // ---- DOSBox ------------------------------------------------------------------------------
 
 // Starts dosbox on `batch` (DOS lines, joined with CR LF) with the drives `mounts` (letter
 // and host folder), the first one current; its configuration, batch and log in `work`.
 Child StartDosBox(const fs::path& work, const std::vector<std::pair<char, fs::path>>& mounts,
                   const std::vector<std::string>& batch) {
-  std::string batch_text;
-  for (const std::string& line : batch) batch_text += line + "\r\n";
   const fs::path batch_dir = work / "batch";
   fs::create_directories(batch_dir);
-  WriteFile(batch_dir / "RUN.BAT", batch_text);
-
-  std::string conf =
-      "[sdl]\nfullscreen=false\noutput=surface\n"
-      "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
-      "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed 20000\n"
-      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
-      "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
-      "[joystick]\njoysticktype=none\n"
-      "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-      "[dos]\nkeyboardlayout=none\n"
-      "[autoexec]\n";
+  WriteBatch(batch_dir / "RUN.BAT", batch);
+  std::string autoexec;
   for (const auto& [letter, folder] : mounts) {
-    conf += std::string("mount ") + letter + " \"" + folder.string() + "\"\n";
+    autoexec += std::string("mount ") + letter + " \"" + folder.string() + "\"\n";
   }
-  conf += "mount f \"" + batch_dir.string() + "\"\n";
-  conf += std::string(1, mounts[0].first) + ":\ncall F:\\RUN.BAT\nexit\n";
-  WriteFile(work / "dosbox.conf", conf);
-  const fs::path home = work / "home";
-  fs::create_directories(home);
-
+  autoexec += "mount f \"" + batch_dir.string() + "\"\n";
+  autoexec += std::string(1, mounts[0].first) + ":\ncall F:\\RUN.BAT\nexit\n";
+  DosBoxMachine machine;
+  machine.memsize_mb = 4;
+  machine.cycles = "fixed 20000";
+  WriteFile(work / "dosbox.conf", DosBoxConfiguration(machine, autoexec));
   return Start({QUORVANE_DOSBOX, "-conf", (work / "dosbox.conf").string()}, work,
-               {"HOME=" + home.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
-               work / "dosbox.log");
+               DosBoxEnvironment(work), work / "dosbox.log");
 }
 
 // Runs `batch` in dosbox as StartDosBox does, and waits for it. Fails the test when dosbox
@@ -209,35 +88,9 @@ void RunDosBox(const fs::path& work, const std::vector<std::pair<char, fs::path>
                        << ReadFile(work / "dosbox.log");
 }
 
-// Batch lines that append "tag N" to `file`, N the errorlevel (0 to 9, "10+" above).
-std::vector<std::string> RecordErrorlevel(const std::string& tag, const std::string& file) {
-  std::vector<std::string> lines;
-  lines.push_back("IF ERRORLEVEL 10 GOTO " + tag + "_10");
-  for (int level = 9; level >= 0; --level) {
-    lines.push_back("IF ERRORLEVEL " + std::to_string(level) + " GOTO " + tag + "_" +
-                    std::to_string(level));
-  }
-  for (int level = 10; level >= 0; --level) {
-    lines.push_back(":" + tag + "_" + std::to_string(level));
-    lines.push_back("ECHO " + tag + " " + (level == 10 ? "10+" : std::to_string(level)) + " >>" +
-                    file);
-    lines.push_back("GOTO " + tag + "_DONE");
-  }
-  lines.push_back(":" + tag + "_DONE");
-  return lines;
-}
-
-// The lines "tag N" of a file RecordErrorlevel wrote, as tag -> N.
-std::map<std::string, std::string> Errorlevels(const fs::path& file) {
-  std::map<std::string, std::string> levels;
-  std::istringstream in(ReadFile(file));
-  std::string tag, level;
-  while (in >> tag >> level) levels[tag] = level;
-  return levels;
-}
-
+// Fails the test when dosbox or QVCALL.COM is missing.
 void NeedTools() {
-  ASSERT_TRUE(fs::exists(QUORVANE_DOSBOX)) << "dosbox is not installed (Debian: dosbox)";
+  NeedDosBox();
   ASSERT_TRUE(fs::exists(QUORVANE_QVCALL)) << QUORVANE_QVCALL << " is not built";
 }
 
@@ -250,105 +103,6 @@ class DosTest : public ::testing::Test {
 };
 
 // ---- the example day ---------------------------------------------------------------------
-
-struct Call {
-  std::string name;  // the example's folder name
-  fs::path folder;
-  std::string time;  // HH:MM the call ended
-};
-
-// The time a call ended: its last "Logged off at HH:MM" line, else its log-on line's time.
-std::string CallTime(const std::string& entry) {
-  std::string time, line;
-  std::istringstream in(entry);
-  while (std::getline(in, line)) {
-    const size_t off = line.find("Logged off at ");
-    if (off != std::string::npos) time = line.substr(off + 14, 5);
-  }
-  if (!time.empty()) return time;
-  in.clear();
-  in.str(entry);
-  while (std::getline(in, line)) {
-    const size_t on = line.find(" logged on at ");
-    if (on != std::string::npos) return line.substr(on + 14 + 9, 5);
-  }
-  return "";
-}
-
-// The example's calls in the order they ended, as the demo plays them.
-std::vector<Call> ExampleCalls() {
-  std::vector<Call> calls;
-  for (const auto& entry : fs::directory_iterator(fs::path(QUORVANE_EXAMPLE_BBS) / "calls")) {
-    Call call{entry.path().filename().string(), entry.path(),
-              CallTime(ReadFile(entry.path() / "entry.log"))};
-    calls.push_back(call);
-  }
-  std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
-    return a.time != b.time ? a.time < b.time : a.name < b.name;
-  });
-  return calls;
-}
-
-// A call's moment: the example's day at `time` (HH:MM), or a time given in full.
-ClockReading At(const ClockReading& day, const std::string& time) {
-  ClockReading at = day;
-  at.hour = std::stoi(time.substr(0, 2));
-  at.minute = std::stoi(time.substr(3, 2));
-  return at;
-}
-
-// A copy of the example BBS without its calls/ folder.
-void CopyExampleBbs(const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(QUORVANE_EXAMPLE_BBS)) {
-    if (entry.path().filename() == "calls") continue;
-    fs::copy(entry.path(), to / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
-}
-
-// The 4000 bytes of `console` as text-mode video memory holds them, written from the
-// console's own cells: the byte, then the colour on black with bit 7 for blinking.
-std::string VideoMemory(const Console& console) {
-  std::string cells;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const ConsoleCell& cell = console.At(row, column);
-      cells += static_cast<char>(cell.byte);
-      cells += static_cast<char>(cell.colour >= 16 ? 0x80 | (cell.colour - 16) : cell.colour);
-    }
-  }
-  return cells;
-}
-
-// A direct run in `folder` at `now`; its console.
-Console DirectRun(const fs::path& folder, const ClockReading& now) {
-  Console console;
-  FixedClock clock(now);
-  FileSystem files(folder.string(), [](char) { return std::string(); });
-  RunQuorvane(RunPlatform{files, console, clock});
-  return console;
-}
-
-// Tells where two screens differ, row by row.
-std::string ScreenDifference(const std::string& shown, const std::string& expected) {
-  std::ostringstream out;
-  if (shown.size() != expected.size()) {
-    out << "sizes " << shown.size() << " and " << expected.size() << "\n";
-    return out.str();
-  }
-  for (size_t i = 0; i < shown.size(); i += 2) {
-    if (shown.compare(i, 2, expected, i, 2) != 0) {
-      const size_t cell = i / 2;
-      out << "row " << cell / 80 + 1 << " column " << cell % 80 + 1 << ": shown byte "
-          << int(static_cast<unsigned char>(shown[i])) << " attribute "
-          << int(static_cast<unsigned char>(shown[i + 1])) << ", expected "
-          << int(static_cast<unsigned char>(expected[i])) << " attribute "
-          << int(static_cast<unsigned char>(expected[i + 1])) << "\n";
-    }
-  }
-  return out.str();
-}
 
 // A DOS program of a few bytes that sets DOS's date (INT 21h 2Bh) and the BIOS tick count
 // (INT 1Ah AH=01h), from which DOS tells the time, to `at`; the ticks are rounded up, so
@@ -436,9 +190,7 @@ TEST_F(DosTest, ExampleDayEachCallInADosBoxOfItsOwnIsTheDirectDayFileForFileAndC
   CopyExampleBbs(direct);
   std::vector<std::string> direct_screens;
   for (const Call& call : calls) {
-    WriteFile(direct / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
-    WriteFile(direct / "LOGS/callers.log",
-              ReadFile(direct / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+    PutCallInPlace(direct, call);
     direct_screens.push_back(VideoMemory(DirectRun(direct, At(kExampleDay, call.time))));
   }
   // And a call on a second folder, a BBS with no drop file: a handler's message.
@@ -556,9 +308,7 @@ TEST_F(DosTest, TwoDosBoxesStartedTogetherInOneFolderAreBothAnsweredWithTwoRuns)
   fs::create_directories(d);
   fs::copy_file(QUORVANE_QVCALL, d / "QVCALL.COM");
   const Call first = ExampleCalls().front();
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(first.folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(first.folder / "entry.log"));
+  PutCallInPlace(bbs, first);
   WriteFile(d / "SETCLOCK.COM", SetClockProgram(At(kExampleDay, first.time)));
   RunningServer server(work_, {bbs});
   ASSERT_TRUE(server.started) << server.Log();
@@ -643,9 +393,7 @@ TEST_F(DosTest, ARequestLeftByAKilledDosBoxMakesNoRunAndTheNextCallExactlyOne) {
   const std::vector<Call> calls = ExampleCalls();
   WriteFile(d / "SETCLOCK.COM", SetClockProgram(At(kExampleDay, calls[1].time)));
   // The dropped call: its caller's drop file and log entry.
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls[0].folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(calls[0].folder / "entry.log"));
+  PutCallInPlace(bbs, calls[0]);
   Child killed_box = StartDosBox(work_ / "dosbox-killed", {{'C', bbs}, {'D', d}},
                                  {"@ECHO OFF", "D:\\SETCLOCK", "D:\\QVCALL /T:600"});
   ASSERT_GT(killed_box.pid, 0);
@@ -663,9 +411,7 @@ TEST_F(DosTest, ARequestLeftByAKilledDosBoxMakesNoRunAndTheNextCallExactlyOne) {
   // The next call, with the server up.
   RunningServer server(work_, {bbs});
   ASSERT_TRUE(server.started) << server.Log();
-  WriteFile(bbs / "TRIBBS.SYS", ReadFile(calls[1].folder / "Tribbs.sys"));
-  WriteFile(bbs / "LOGS/callers.log",
-            ReadFile(bbs / "LOGS/callers.log") + ReadFile(calls[1].folder / "entry.log"));
+  PutCallInPlace(bbs, calls[1]);
   std::vector<std::string> batch = {"@ECHO OFF", "D:\\SETCLOCK", "D:\\QVCALL >D:\\OUT.TXT"};
   for (const std::string& line : RecordErrorlevel("NEXT", "D:\\LEVELS.TXT")) batch.push_back(line);
   RunDosBox(work_ / "dosbox-next", {{'C', bbs}, {'D', d}}, batch, seconds(120));
@@ -694,9 +440,7 @@ TEST_F(DosTest, WithNode1sLockHeldNode2IsServedAtOnce) {
   const Call first = ExampleCalls().front();
   for (const fs::path& node : {node1, node2}) {
     CopyExampleBbs(node);
-    WriteFile(node / "TRIBBS.SYS", ReadFile(first.folder / "Tribbs.sys"));
-    WriteFile(node / "LOGS/callers.log",
-              ReadFile(node / "LOGS/callers.log") + ReadFile(first.folder / "entry.log"));
+    PutCallInPlace(node, first);
   }
   fs::create_directories(d);
   fs::copy_file(QUORVANE_QVCALL, d / "QVCALL.COM");

@@ -7,19 +7,13 @@
 // of day from SETTICKS.COM (tests/dos/SETTICKS.ASM), which sets the BIOS's tick count,
 // since DOSBox ignores DOS's call to set the time. A screen is read back from video memory
 // by SCRDUMP.COM.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -29,11 +23,8 @@
 #include "common/text_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "run/run_sequence.h"
+#include "tests/dos/dosbox_support.h"
 #include "tests/support/bbs_dir.h"
-
-extern char** environ;
 
 namespace quorvane::test {
 namespace {
@@ -43,80 +34,6 @@ namespace fs = std::filesystem;
 // The example's calls are dated 12/22/26: DOSBox starts on that day.
 constexpr const char* kDayStart = "@2026-12-22 07:00:00";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// Every file below `root`, by its relative name in lower case.
-std::map<std::string, std::string> FilesBelow(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[Lower(fs::relative(entry.path(), root).generic_string())] = ReadFile(entry.path());
-    }
-  }
-  return files;
-}
-
-// Runs `argv` with the environment of this process and `extra` on top, its output and
-// error to `output`; waits up to `limit`, then kills it (dosbox ignores SIGTERM). False
-// when it had to be killed.
-bool RunWithin(const std::vector<std::string>& argv, const fs::path& dir,
-               const std::vector<std::string>& extra, const fs::path& output,
-               std::chrono::seconds limit) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x.rfind(key, 0) == 0;
-    if (!replaced) env_text.push_back(entry);
-  }
-  env_text.insert(env_text.end(), extra.begin(), extra.end());
-  std::vector<char*> args, env;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 // Runs `batch` (DOS lines) in dosbox with drives C: and D:, C: current, on a libfaketime
 // clock ticking from `start`; `cputype` as DOSBox names it, `dos_settings` more lines of
 // its [dos] section ("xms=false\n"). Fails the test when dosbox had to be killed (as it
@@ -125,120 +42,35 @@ void RunDosBox(const fs::path& work, const fs::path& c, const fs::path& d,
                const std::vector<std::string>& batch, const std::string& cputype = "auto",
                const std::string& start = kDayStart, const std::string& dos_settings = "",
                std::chrono::seconds limit = std::chrono::seconds(600)) {
-  std::string batch_text;
-  for (const std::string& line : batch) batch_text += line + "\r\n";
-  WriteFile(d / "RUN.BAT", batch_text);
-  const std::string conf =
-      "[sdl]\nfullscreen=false\noutput=surface\n"
-      "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-      "[cpu]\ncore=normal\ncputype=" + cputype + "\ncycles=max\n"
-      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
-      "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
-      "[joystick]\njoysticktype=none\n"
-      "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-      "[dos]\nkeyboardlayout=none\n" + dos_settings +
-      "[autoexec]\n"
-      "mount c \"" + c.string() + "\"\nmount d \"" + d.string() + "\"\n"
-      "c:\ncall D:\\RUN.BAT\nexit\n";
-  WriteFile(work / "dosbox.conf", conf);
-  fs::create_directories(work / "home");
-  const bool ended = RunWithin(
-      {QUORVANE_DOSBOX, "-conf", (work / "dosbox.conf").string()}, work,
-      {"HOME=" + (work / "home").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-       std::string("LD_PRELOAD=") + QUORVANE_LIBFAKETIME, std::string("FAKETIME=") + start,
-       "FAKETIME_DONT_FAKE_MONOTONIC=1"},
-      work / "dosbox.log", limit);
-  ASSERT_TRUE(ended) << "dosbox was killed; its log:\n" << ReadFile(work / "dosbox.log");
-}
-
-// Batch lines that append "tag N" to `file`, N the errorlevel (0 to 9, "10+" above).
-std::vector<std::string> RecordErrorlevel(const std::string& tag, const std::string& file) {
-  std::vector<std::string> lines;
-  lines.push_back("IF ERRORLEVEL 10 GOTO " + tag + "_10");
-  for (int level = 9; level >= 0; --level) {
-    lines.push_back("IF ERRORLEVEL " + std::to_string(level) + " GOTO " + tag + "_" +
-                    std::to_string(level));
-  }
-  for (int level = 10; level >= 0; --level) {
-    lines.push_back(":" + tag + "_" + std::to_string(level));
-    lines.push_back("ECHO " + tag + " " + (level == 10 ? "10+" : std::to_string(level)) + " >>" +
-                    file);
-    lines.push_back("GOTO " + tag + "_DONE");
-  }
-  lines.push_back(":" + tag + "_DONE");
-  return lines;
-}
-
-std::map<std::string, std::string> Errorlevels(const fs::path& file) {
-  std::map<std::string, std::string> levels;
-  std::istringstream in(ReadFile(file));
-  std::string tag, level;
-  while (in >> tag >> level) levels[tag] = level;
-  return levels;
-}
-
-struct Call {
-  std::string name;
-  fs::path folder;
-  std::string time;  // HH:MM the call ended
-};
-
-// The time a call ended: its last "Logged off at HH:MM" line, else its log-on line's time.
-std::string CallTime(const std::string& entry) {
-  std::string time, line;
-  std::istringstream in(entry);
-  while (std::getline(in, line)) {
-    const size_t off = line.find("Logged off at ");
-    if (off != std::string::npos) time = line.substr(off + 14, 5);
-  }
-  if (!time.empty()) return time;
-  in.clear();
-  in.str(entry);
-  while (std::getline(in, line)) {
-    const size_t on = line.find(" logged on at ");
-    if (on != std::string::npos) return line.substr(on + 14 + 9, 5);
-  }
-  return "";
-}
-
-// The example's calls in the order they ended, as the demo plays them.
-std::vector<Call> ExampleCalls() {
-  std::vector<Call> calls;
-  for (const auto& entry : fs::directory_iterator(fs::path(QUORVANE_EXAMPLE_BBS) / "calls")) {
-    calls.push_back(Call{entry.path().filename().string(), entry.path(),
-                         CallTime(ReadFile(entry.path() / "entry.log"))});
-  }
-  std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
-    return a.time != b.time ? a.time < b.time : a.name < b.name;
-  });
-  return calls;
-}
-
-void CopyExampleBbs(const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(QUORVANE_EXAMPLE_BBS)) {
-    if (entry.path().filename() == "calls") continue;
-    fs::copy(entry.path(), to / entry.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
+  WriteBatch(d / "RUN.BAT", batch);
+  DosBoxMachine machine;
+  machine.cputype = cputype;
+  machine.dos_settings = dos_settings;
+  WriteFile(work / "dosbox.conf",
+            DosBoxConfiguration(machine, "mount c \"" + c.string() + "\"\nmount d \"" +
+                                             d.string() + "\"\nc:\ncall D:\\RUN.BAT\nexit\n"));
+  std::vector<std::string> environment = DosBoxEnvironment(work);
+  environment.push_back(std::string("LD_PRELOAD=") + QUORVANE_LIBFAKETIME);
+  environment.push_back(std::string("FAKETIME=") + start);
+  environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  Child dosbox = Start({QUORVANE_DOSBOX, "-conf", (work / "dosbox.conf").string()}, work,
+                       environment, work / "dosbox.log");
+  ASSERT_GT(dosbox.pid, 0) << "dosbox cannot be started";
+  bool killed = false;
+  WaitWithin(dosbox, limit, &killed);
+  ASSERT_FALSE(killed) << "dosbox was killed; its log:\n" << ReadFile(work / "dosbox.log");
 }
 
 // A native run in `folder` at `time` (HH:MM:00) of the example's day; its console.
 Console NativeRun(const fs::path& folder, const std::string& time) {
-  Console console;
-  FixedClock clock(ClockReading{2026, 12, 22, std::stoi(time.substr(0, 2)),
-                                std::stoi(time.substr(3, 2)), 0, 0});
-  FileSystem files(folder.string(), [](char) { return std::string(); });
-  RunQuorvane(RunPlatform{files, console, clock});
-  return console;
+  return DirectRun(folder, At(kExampleDay, time));
 }
 
-// What the native program prints when its standard output is not a terminal (the
-// console's snapshot), as DOS has it: each glyph its CP437 byte, CR LF line ends.
-std::string DosSnapshot(const Console& console) {
+// UTF-8 text as DOS writes it: each glyph its CP437 byte, CR LF line ends. A glyph CP437
+// has no byte for fails the test.
+std::string AsDosText(const std::string& text) {
   std::map<std::string, char> byte_of;
   for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-  const std::string text = console.Snapshot();
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -255,38 +87,13 @@ std::string DosSnapshot(const Console& console) {
   return out;
 }
 
-// The 4000 bytes of `console` as text-mode video memory holds them: the byte, then the
-// colour on black with bit 7 for blinking.
-std::string VideoMemory(const Console& console) {
-  std::string cells;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const ConsoleCell& cell = console.At(row, column);
-      cells += static_cast<char>(cell.byte);
-      cells += static_cast<char>(cell.colour >= 16 ? 0x80 | (cell.colour - 16) : cell.colour);
-    }
-  }
-  return cells;
-}
+// What the native program prints when its standard output is not a terminal (the
+// console's snapshot), as DOS has it.
+std::string DosSnapshot(const Console& console) { return AsDosText(console.Snapshot()); }
 
-std::string ScreenDifference(const std::string& shown, const std::string& expected) {
-  std::ostringstream out;
-  if (shown.size() != expected.size()) return "sizes differ\n";
-  for (size_t i = 0; i < shown.size(); i += 2) {
-    if (shown.compare(i, 2, expected, i, 2) != 0) {
-      const size_t cell = i / 2;
-      out << "row " << cell / 80 + 1 << " column " << cell % 80 + 1 << ": shown "
-          << int(static_cast<unsigned char>(shown[i])) << "/"
-          << int(static_cast<unsigned char>(shown[i + 1])) << ", expected "
-          << int(static_cast<unsigned char>(expected[i])) << "/"
-          << int(static_cast<unsigned char>(expected[i + 1])) << "\n";
-    }
-  }
-  return out.str();
-}
-
+// Fails the test when dosbox, libfaketime or QUORVANE.EXE is missing.
 void NeedTools() {
-  ASSERT_TRUE(fs::exists(QUORVANE_DOSBOX)) << "dosbox is not installed (Debian: dosbox)";
+  NeedDosBox();
   ASSERT_TRUE(fs::exists(QUORVANE_LIBFAKETIME)) << "libfaketime is not installed (Debian: faketime)";
   ASSERT_TRUE(fs::exists(QUORVANE_DOS_EXE)) << QUORVANE_DOS_EXE << " is not built (make dos)";
 }
@@ -319,9 +126,7 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
   std::vector<std::string> outputs;
   std::string last_screen;
   for (const Call& call : calls) {
-    WriteFile(native / "TRIBBS.SYS", ReadFile(call.folder / "Tribbs.sys"));
-    WriteFile(native / "LOGS/callers.log",
-              ReadFile(native / "LOGS/callers.log") + ReadFile(call.folder / "entry.log"));
+    PutCallInPlace(native, call);
     const Console console = NativeRun(native, call.time);
     outputs.push_back(DosSnapshot(console));
     last_screen = VideoMemory(console);
@@ -360,8 +165,8 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
   const std::string shown = ReadFile(d_ / "LAST.SCR");
   EXPECT_EQ(shown, last_screen) << ScreenDifference(shown, last_screen);
 
-  const auto dos_files = FilesBelow(c);
-  const auto native_files = FilesBelow(native);
+  const auto dos_files = FilesBelowAnyCase(c);
+  const auto native_files = FilesBelowAnyCase(native);
   EXPECT_EQ(dos_files.size(), native_files.size());
   for (const auto& [name, bytes] : native_files) {
     const auto found = dos_files.find(name);
@@ -373,6 +178,41 @@ TEST_F(QuorvaneExeTest, ExampleDayInDosIsTheNativeDayFileForFileAndOutputForOutp
   }
   for (const auto& [name, bytes] : dos_files) {
     EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native day";
+  }
+}
+
+// `bytes` with the seconds of each notice's "Time of Call: HH:MM:SS" as "ss".
+std::string WithoutCallSeconds(std::string bytes) {
+  const std::string label = "Time of Call: ";
+  for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+    // The first HH:MM:SS after the label (in ANSI, colour codes come between).
+    for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
+      if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
+          std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
+        bytes.replace(p + 6, 2, "ss");
+        break;
+      }
+    }
+  }
+  return bytes;
+}
+
+// Every file of the native BBS is in the DOS one with the same bytes, and no other; with
+// `seconds_aside`, the seconds of the notices' times of call left out (a second run in DOS
+// comes a second or two after the first).
+void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_aside = false) {
+  const auto dos_files = FilesBelowAnyCase(dos);
+  const auto native_files = FilesBelowAnyCase(native);
+  EXPECT_EQ(dos_files.size(), native_files.size());
+  for (const auto& [name, bytes] : native_files) {
+    const auto found = dos_files.find(name);
+    EXPECT_TRUE(found != dos_files.end() &&
+                (seconds_aside ? WithoutCallSeconds(found->second) == WithoutCallSeconds(bytes)
+                               : found->second == bytes))
+        << name << " differs";
+  }
+  for (const auto& [name, bytes] : dos_files) {
+    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native BBS";
   }
 }
 
@@ -412,28 +252,7 @@ TEST_F(QuorvaneExeTest, ALongLogInDosGivesTheNativeRun) {
     EXPECT_EQ(ReadFile(d_ / "OUT.TXT"), output);
     // The scan takes DOSBox some seconds: the new-user notice, written after it, takes its
     // time of call from the clock then. Its seconds are left out of the comparison.
-    auto without_seconds = [](std::string bytes) {
-      const std::string label = "Time of Call: ";
-      for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
-        // The first HH:MM:SS after the label (in ANSI, colour codes come between).
-        for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
-          if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-              std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
-            bytes.replace(p + 6, 2, "ss");
-            break;
-          }
-        }
-      }
-      return bytes;
-    };
-    const auto dos_files = FilesBelow(c);
-    const auto native_files = FilesBelow(native);
-    EXPECT_EQ(dos_files.size(), native_files.size());
-    for (const auto& [name, bytes] : native_files) {
-      const auto found = dos_files.find(name);
-      EXPECT_TRUE(found != dos_files.end() && without_seconds(found->second) == without_seconds(bytes))
-          << name << " differs";
-    }
+    ExpectSameFiles(c, native, /*seconds_aside=*/true);
   }
 }
 
@@ -478,9 +297,7 @@ TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) 
   ASSERT_NE(screens, std::string::npos);
   config.replace(screens, 8, "C:\\SCREENS\\");
   WriteFile(c / "Quorvane.cfg", config);
-  WriteFile(c / "TRIBBS.SYS", ReadFile(calls.front().folder / "Tribbs.sys"));
-  WriteFile(c / "LOGS/callers.log",
-            ReadFile(c / "LOGS/callers.log") + ReadFile(calls.front().folder / "entry.log"));
+  PutCallInPlace(c, calls.front());
   fs::create_directories(d_ / "ELSEWHER" / "SCREENS");
   std::vector<std::string> batch = {"@ECHO OFF", "SET QUORVANE_DRIVE_C=D:\\ELSEWHER",
                                     "D:\\SETTICKS " + calls.front().time,
@@ -492,7 +309,7 @@ TEST_F(QuorvaneExeTest, ADriveLetterIsTheDriveItselfWhateverTheEnvironmentSays) 
   // The check names the drive as DOS's own, with no word of a variable DOS never reads.
   const std::string check = ReadFile(d_ / "CHECK.TXT");
   EXPECT_NE(check.find("\r\n  C:  is this system's drive C:\r\n"), std::string::npos) << check;
-  const auto written = FilesBelow(c);
+  const auto written = FilesBelowAnyCase(c);
   EXPECT_EQ(written.count("screens/lastten.bbs"), 1u) << ReadFile(d_ / "OUT.TXT");
   EXPECT_TRUE(fs::is_empty(d_ / "ELSEWHER" / "SCREENS"));
 }
@@ -511,7 +328,7 @@ TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
   std::map<std::string, std::string> before;
   const fs::path fresh = work_ / "fresh";
   CopyExampleBbs(fresh);
-  EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
+  EXPECT_EQ(FilesBelowAnyCase(c), FilesBelowAnyCase(fresh));
 }
 
 // The example day up to its last call played natively in `native`, and the same BBS copied
@@ -520,50 +337,11 @@ TEST_F(QuorvaneExeTest, OnA386ItSaysItNeedsA486AndEndsWithErrorlevel1) {
 void DayBeforeLastCall(const std::vector<Call>& calls, const fs::path& native, const fs::path& c) {
   CopyExampleBbs(native);
   for (size_t i = 0; i + 1 < calls.size(); ++i) {
-    WriteFile(native / "TRIBBS.SYS", ReadFile(calls[i].folder / "Tribbs.sys"));
-    WriteFile(native / "LOGS/callers.log",
-              ReadFile(native / "LOGS/callers.log") + ReadFile(calls[i].folder / "entry.log"));
+    PutCallInPlace(native, calls[i]);
     NativeRun(native, calls[i].time);
   }
-  WriteFile(native / "TRIBBS.SYS", ReadFile(calls.back().folder / "Tribbs.sys"));
-  WriteFile(native / "LOGS/callers.log",
-            ReadFile(native / "LOGS/callers.log") + ReadFile(calls.back().folder / "entry.log"));
+  PutCallInPlace(native, calls.back());
   fs::copy(native, c, fs::copy_options::recursive);
-}
-
-// `bytes` with the seconds of each notice's "Time of Call: HH:MM:SS" as "ss".
-std::string WithoutCallSeconds(std::string bytes) {
-  const std::string label = "Time of Call: ";
-  for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
-    // The first HH:MM:SS after the label (in ANSI, colour codes come between).
-    for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24; ++p) {
-      if (bytes[p + 2] == ':' && bytes[p + 5] == ':' && std::isdigit(static_cast<unsigned char>(bytes[p])) &&
-          std::isdigit(static_cast<unsigned char>(bytes[p + 6]))) {
-        bytes.replace(p + 6, 2, "ss");
-        break;
-      }
-    }
-  }
-  return bytes;
-}
-
-// Every file of the native BBS is in the DOS one with the same bytes, and no other; with
-// `seconds_aside`, the seconds of the notices' times of call left out (a second run in DOS
-// comes a second or two after the first).
-void ExpectSameFiles(const fs::path& dos, const fs::path& native, bool seconds_aside = false) {
-  const auto dos_files = FilesBelow(dos);
-  const auto native_files = FilesBelow(native);
-  EXPECT_EQ(dos_files.size(), native_files.size());
-  for (const auto& [name, bytes] : native_files) {
-    const auto found = dos_files.find(name);
-    EXPECT_TRUE(found != dos_files.end() &&
-                (seconds_aside ? WithoutCallSeconds(found->second) == WithoutCallSeconds(bytes)
-                               : found->second == bytes))
-        << name << " differs";
-  }
-  for (const auto& [name, bytes] : dos_files) {
-    EXPECT_EQ(native_files.count(name), 1u) << name << " is not in the native BBS";
-  }
 }
 
 // With nothing but conventional memory (no XMS, no EMS) the last call of the example day
@@ -669,17 +447,7 @@ std::string AsDosCheck(const std::string& native_text, const fs::path& folder) {
   for (size_t at = text.find("\u2192"); at != std::string::npos; at = text.find("\u2192", at)) {
     text.replace(at, 3, "->");
   }
-  std::map<std::string, char> byte_of;
-  for (int b = 255; b >= 1; --b) byte_of[std::string(Cp437Glyph(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string glyph = text.substr(i, n);
-    i += n;
-    out += glyph == "\n" ? std::string("\r\n") : std::string(1, byte_of[glyph]);
-  }
-  return Lower(out);
+  return Lower(AsDosText(text));
 }
 
 // The lines of `text` that differ, for the failure's message.
@@ -741,7 +509,7 @@ TEST_F(QuorvaneExeTest, TheSetupCheckPrintsTheNativeChecksText) {
     EXPECT_EQ(shown.substr(0, at), expected) << LineDifference(shown.substr(0, at), expected);
     EXPECT_NE(shown.find("share is not loaded", at), std::string::npos) << shown.substr(at);
     // Nothing was written.
-    EXPECT_EQ(FilesBelow(c), FilesBelow(native));
+    EXPECT_EQ(FilesBelowAnyCase(c), FilesBelowAnyCase(native));
   }
 }
 
@@ -774,7 +542,7 @@ TEST_F(QuorvaneExeTest, HelpVersionAndTheOptionsItHasNot) {
   // Nothing of the BBS was touched.
   const fs::path fresh = work_ / "fresh";
   CopyExampleBbs(fresh);
-  EXPECT_EQ(FilesBelow(c), FilesBelow(fresh));
+  EXPECT_EQ(FilesBelowAnyCase(c), FilesBelowAnyCase(fresh));
 }
 
 // Ctrl-Break or Ctrl-C during a run (BREAKAT.COM raises INT 1Bh or INT 23h at a run's Nth
