@@ -16,6 +16,7 @@
 // the call. A call is never run twice.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -95,6 +96,27 @@ std::map<std::string, std::string> RunFiles(const std::map<std::string, std::str
   return run;
 }
 
+// The files with the seconds of each notice's time of the call ("Time of Call: HH:MM:SS",
+// "Time on:    HH:MM:SS") put aside (in ANSI, colour codes come between label and time).
+std::map<std::string, std::string> WithoutCallSeconds(std::map<std::string, std::string> files) {
+  for (auto& [name, bytes] : files) {
+    for (const std::string label : {"Time of Call: ", "Time on: "}) {
+      for (size_t at = bytes.find(label); at != std::string::npos; at = bytes.find(label, at + 1)) {
+        for (size_t p = at + label.size(); p + 8 <= bytes.size() && p < at + label.size() + 24;
+             ++p) {
+          if (bytes[p + 2] == ':' && bytes[p + 5] == ':' &&
+              std::isdigit(static_cast<unsigned char>(bytes[p])) != 0 &&
+              std::isdigit(static_cast<unsigned char>(bytes[p + 6])) != 0) {
+            bytes.replace(p + 6, 2, "ss");
+            break;
+          }
+        }
+      }
+    }
+  }
+  return files;
+}
+
 std::map<std::string, std::string> Files(const BbsDir& dir) {
   const auto snapshot = dir.Snapshot();
   return std::map<std::string, std::string>(snapshot.begin(), snapshot.end());
@@ -143,9 +165,8 @@ std::string CheckBridge(const std::map<std::string, std::string>& files,
 // copy being written), the answer (and it being written) and the run's record are there.
 std::string WayFound(const std::map<std::string, std::string>& state) {
   std::string way;
-  for (const std::string& path :
-       {kRequest, kTaken, "Q" + kNumber + ".RUT", kAnswer, "Q" + kNumber + ".ANT",
-        std::string(kRunRecordFileName)}) {
+  for (const std::string& path : {kRequest, kTaken, "Q" + kNumber + ".RUT", kAnswer,
+                                  "Q" + kNumber + ".ANT", std::string(kRunRecordFileName)}) {
     way += state.contains(path) ? '1' : '0';
   }
   return way;
@@ -220,16 +241,19 @@ void CheckRestart(const std::map<std::string, std::string>& state,
           << "answered as failed, the files are those of neither the day with the call nor "
              "without it: against the call"
           << Differences(files, after_whole) << "; against the day without it"
-          << Differences(files, after_none) << "; the state held"
-          << Differences(state, {}) << "\n"
+          << Differences(files, after_none) << "; the state held" << Differences(state, {}) << "\n"
           << log.str();
     }
     return;
   }
   ++figures->served_anew;
   EXPECT_EQ(result, kResultDone) << log.str();
-  EXPECT_TRUE(files == after_whole) << "served, the files are not those of the call run once\n"
-                                    << log.str();
+  // A call served anew runs on a clock that ticks on from its request's DOS time: the
+  // seconds of its notices' time of call may run past the recorded run's.
+  EXPECT_TRUE(WithoutCallSeconds(files) == WithoutCallSeconds(after_whole))
+      << "served, the files are not those of the call run once:" << Differences(files, after_whole)
+      << "; the state held" << Differences(state, {}) << "\n"
+      << log.str();
 }
 
 TEST(ServeCrashStates, EveryCrashPointOfAServedCallKeepsItsRequestItsAnswerAndItsFilesWhole) {
