@@ -232,8 +232,12 @@ void CheckRestart(const std::map<std::string, std::string>& state,
     EXPECT_NE(log.str().find("cut off by a server that ended"), std::string::npos) << log.str();
     if (result == kResultDone) {
       ++figures->finished;
-      EXPECT_TRUE(files == after_whole) << "finished, the files are not those of the call\n"
-                                        << log.str();
+      // A notice the finishing writes again takes its time from the record's clock, which
+      // stood at the record's making: its seconds may fall behind the recorded run's.
+      EXPECT_TRUE(WithoutCallSeconds(files) == WithoutCallSeconds(after_whole))
+          << "finished, the files are not those of the call:" << Differences(files, after_whole)
+          << "\n"
+          << log.str();
     } else {
       ++figures->unknown;
       EXPECT_FALSE(state.contains(std::string(kRunRecordFileName))) << log.str();
