@@ -2,15 +2,13 @@
 // check, --help and --version are those of every other system; --serve, the host side of
 // QVCALL.COM, belongs to the program of the host and is not in this one.
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
-#include "check/setup_check.h"
+#include "app/program.h"
 #include "common/text_sink.h"
-#include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/machine_dos.h"
-#include "run/after_call.h"
 
 #ifndef QUORVANE_RELEASE
 #error "QUORVANE_RELEASE (the release number) is defined by the build"
@@ -32,34 +30,12 @@ void PrintNodeLocks(quorvane::TextSink& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (quorvane::ParseCommandLine(argc, argv)) {
-    case quorvane::Command::kUnknownOption:
-      quorvane::PrintToStandardError(quorvane::UnknownOptionText(argv[1]) + "\n");
-      return quorvane::kUnknownOptionStatus;
-    case quorvane::Command::kVersion:
-      return quorvane::PrintToStandardOutput("quorvane " QUORVANE_RELEASE "\n") ? 0 : 1;
-    case quorvane::Command::kHelp:
-      return quorvane::PrintToStandardOutput(quorvane::HelpText()) ? 0 : 1;
-    case quorvane::Command::kCheck: {
-      quorvane::SystemClock clock;
-      const quorvane::DriveLookup drives = quorvane::EnvironmentDrives();
-      const std::string here = quorvane::CurrentFolder();
-      quorvane::FileSystem files(here, drives);
-      quorvane::TextSink listing;
-      const int status =
-          quorvane::RunSetupCheck(files, drives, clock, listing, QUORVANE_RELEASE, here);
-      PrintNodeLocks(listing);
-      return quorvane::PrintToStandardOutput(listing.text()) ? status : 1;
-    }
-    case quorvane::Command::kServe:
-      quorvane::PrintToStandardError(
-          "quorvane: --serve is not in QUORVANE.EXE, the program for DOS: it is the host's "
-          "side of QVCALL.COM, run by the quorvane of Linux or Windows\n");
-      return quorvane::kUnknownOptionStatus;
-    case quorvane::Command::kRun:
-      break;
-  }
-  const std::string record = quorvane::RunAfterCall();
-  if (!record.empty()) quorvane::PrintToStandardError(record);
-  return 0;
+  return quorvane::RunProgram(
+      argc, argv,
+      {QUORVANE_RELEASE, PrintNodeLocks, [](const std::vector<std::string>&) {
+         quorvane::PrintToStandardError(
+             "quorvane: --serve is not in QUORVANE.EXE, the program for DOS: it is the host's "
+             "side of QVCALL.COM, run by the quorvane of Linux or Windows\n");
+         return quorvane::kUnknownOptionStatus;
+       }});
 }
