@@ -117,8 +117,6 @@ Lookup LookUp(FileSystem& fs, const std::string& dos_path) {
   return {};
 }
 
-std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
-
 // Every file a run can write or append to: the plan's candidates, of every run, of a new
 // user and of a dropped carrier, but those whose line is NONE; a screen switched off stays
 // (its switch line tells that it is off).
@@ -147,7 +145,7 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& con
     slot.rendering = *step.rendering;
     bool on = IsOn(value);
     const Lookup found = LookUp(fs, slot.dos_name);
-    std::string flag_text = std::string(switch_line.name) + " is " + Quoted(value);
+    std::string flag_text = std::string(switch_line.name) + " is " + InQuotes(value);
     if (found.found == Lookup::Found::kFault) {
       slot.state = SlotState::kMissing;
       slot.note = found.fault;
@@ -172,8 +170,8 @@ void AddBulletin(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& con
   if (section.slots.empty()) {
     // A run writes none of the bulletin's screens: its base name is NONE.
     const ConfigLine& base_name = BaseNameLine(bulletin);
-    section.note =
-        "not written: " + std::string(base_name.name) + " is " + Quoted(ValueOf(config, base_name));
+    section.note = "not written: " + std::string(base_name.name) + " is " +
+                   InQuotes(ValueOf(config, base_name));
   }
   catalogue.sections.push_back(std::move(section));
 }
@@ -286,7 +284,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   try {
     folder = fs.ResolveFolder(folder_part);
   } catch (const RunFailure& failure) {
-    section.note = "ScreenDir " + Quoted(config.ScreenDir) +
+    section.note = "ScreenDir " + InQuotes(config.ScreenDir) +
                    " cannot be searched: " + FailureText(failure.what(), folder_part);
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
@@ -297,7 +295,7 @@ void AddPersonalScreens(FileSystem& fs, Catalogue& catalogue, const BulletinConf
   try {
     entries = ListHostFolder(folder);
   } catch (const RunFailure& failure) {
-    section.note = "ScreenDir " + Quoted(config.ScreenDir) + " (" + folder +
+    section.note = "ScreenDir " + InQuotes(config.ScreenDir) + " (" + folder +
                    ") cannot be listed: " + failure.what();
     catalogue.problems.push_back(section.note);
     catalogue.failed = true;
@@ -413,7 +411,7 @@ void AddTemplates(FileSystem& fs, Catalogue& catalogue, const BulletinConfig& co
           found.found == Lookup::Found::kNothing
               ? "not found: a run that copies this template fails" + DriveHint(slot.dos_name)
               : found.fault;
-      catalogue.problems.push_back(std::string(entry.name) + " " + Quoted(slot.dos_name) + ": " +
+      catalogue.problems.push_back(std::string(entry.name) + " " + InQuotes(slot.dos_name) + ": " +
                                    slot.note);
       catalogue.failed = true;
       section.slots.push_back(std::move(slot));

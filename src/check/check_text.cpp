@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/texts.h"
 #include "common/utf8.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -9,7 +10,7 @@
 namespace quorvane {
 std::string Shown(std::string_view cp437) { return Cp437Text(cp437); }
 
-std::string Quoted(std::string_view cp437) { return "\"" + Shown(cp437) + "\""; }
+std::string Quoted(std::string_view cp437) { return InQuotes(Shown(cp437)); }
 
 std::string HostShown(std::string_view path) {
   if (path.substr(0, 2) == "./" && path.size() > 2) path.remove_prefix(2);

@@ -84,6 +84,8 @@ std::string MonthDayText(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day);
 }
 
+std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 std::string TodayLogDate(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
 }

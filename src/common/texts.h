@@ -38,6 +38,9 @@ std::string SystemTimeText(const ClockReading& now);
 std::string TodayText(const ClockReading& now);
 // "MM/DD", the date of a history entry.
 std::string MonthDayText(const ClockReading& now);
+
+// `text` in double quotes, as the setup check and the preview name a value the sysop wrote.
+std::string InQuotes(std::string_view text);
 // "MM/DD/YY", the date as the BBS writes it in its log.
 std::string TodayLogDate(const ClockReading& now);
 
