@@ -14,10 +14,14 @@ using byte_search_paths::Path;
 
 // ---- The choice of a way, once, from what the processor has.
 
-bool Runs(Path path) { return path == Path::kBytes || byte_search_parts::ProcessorRuns(path); }
+// The byte and word loops run on every processor.
+bool Runs(Path path) {
+  return path == Path::kBytes || path == Path::kWords || byte_search_parts::ProcessorRuns(path);
+}
 
 Searches SearchesOf(Path path) {
   if (path == Path::kBytes) return byte_search_parts::BytesSearches();
+  if (path == Path::kWords) return byte_search_parts::WordsSearches();
   return byte_search_parts::ProcessorSearches(path);
 }
 
@@ -45,6 +49,8 @@ std::string_view Name(Path path) {
   switch (path) {
     case Path::kBytes:
       return "bytes";
+    case Path::kWords:
+      return "words";
     case Path::kSse2:
       return "SSE2";
     case Path::kAvx2:
@@ -57,7 +63,7 @@ std::string_view Name(Path path) {
 
 std::vector<Path> Available() {
   std::vector<Path> paths;
-  for (Path path : {Path::kBytes, Path::kSse2, Path::kAvx2, Path::kNeon}) {
+  for (Path path : {Path::kBytes, Path::kWords, Path::kSse2, Path::kAvx2, Path::kNeon}) {
     if (Runs(path)) paths.push_back(path);
   }
   return paths;

@@ -3,8 +3,8 @@
 // the last CR before a place.
 //
 // Each search runs on the widest vectors the processor has (AVX2 or SSE2 on x86, NEON on
-// aarch64), chosen once when first used, and gives the same position as a plain byte
-// loop over the same bytes.
+// aarch64), or a machine word at a time where it has none, chosen once when first used,
+// and gives the same position as a plain byte loop over the same bytes.
 #pragma once
 
 #include <cstddef>

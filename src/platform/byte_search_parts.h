@@ -1,6 +1,6 @@
-// What the byte searches' files share (byte_search.cpp and the file of the target
-// processor that the build picks: byte_search_x86.cpp, byte_search_neon.cpp or
-// byte_search_generic.cpp): the byte loops, which define the searches, and the table of
+// What the byte searches' files share (byte_search.cpp, byte_search_words.cpp and the file
+// of the target processor that the build picks: byte_search_x86.cpp, byte_search_neon.cpp
+// or byte_search_generic.cpp): the byte loops, which define the searches, and the table of
 // one way to run them.
 #pragma once
 
@@ -73,6 +73,9 @@ struct Searches {
 };
 
 inline Searches BytesSearches() { return {Path::kBytes, TextsBytes, CrOrStopBytes, LastCrBytes}; }
+
+// A machine word at a time, on every processor (byte_search_words.cpp).
+Searches WordsSearches();
 
 // Given by the file of the target processor: whether this processor runs `path`, a way
 // with vectors (false for one the file does not have), and the searches of a way it runs.

@@ -8,7 +8,7 @@
 
 namespace quorvane::byte_search_paths {
 
-enum class Path { kBytes, kSse2, kAvx2, kNeon };
+enum class Path { kBytes, kWords, kSse2, kAvx2, kNeon };
 
 std::string_view Name(Path path);
 

@@ -180,7 +180,8 @@ TEST(ByteSearchTest, EveryWayFindsEachPlaceTheByteLoopFinds) {
 }
 
 // Random buffers of the bytes that matter (line ends, stops, the texts' first and last
-// bytes, pieces of the texts) with random ranges: every way gives the byte loop's answer.
+// bytes, pieces of the texts, other bytes below and above the word loops' 0x1B, bytes of
+// 0x80 and above) with random ranges: every way gives the byte loop's answer.
 TEST(ByteSearchTest, RandomBuffersGiveTheByteLoopsAnswer) {
   static const struct {
     const char* first;
@@ -194,7 +195,8 @@ TEST(ByteSearchTest, RandomBuffersGiveTheByteLoopsAnswer) {
       {"KEN logged on at", " logged on at"},
   };
   const std::vector<std::string> pieces = {
-      "\r\n", "\r", "\n", "K", "t", "A", "a", "z", " ", "xxxxxxxxxx", std::string(1, '\0'), "\x1a"};
+      "\r\n", "\r", "\n", "K", "t", "A", "a", "z", " ", "xxxxxxxxxx", "\t", "\x1b", "\x19",
+      "\xb0\xdb\xff\x80", std::string(1, '\0'), "\x1a"};
   std::mt19937 rng(19940105);
   const auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
   const std::vector<Path> paths = byte_search_paths::Available();
@@ -247,6 +249,8 @@ TEST(ByteSearchTest, RunsEveryWayTheProcessorHas) {
   const std::vector<Path> paths = byte_search_paths::Available();
   ASSERT_FALSE(paths.empty());
   EXPECT_EQ(paths.front(), Path::kBytes);
+  // The word loops need nothing of the processor.
+  EXPECT_NE(std::find(paths.begin(), paths.end(), Path::kWords), paths.end());
   // The build took the vectors of the processor it built for.
 #if defined(__x86_64__) || defined(__i386__)
 #if defined(__x86_64__)
