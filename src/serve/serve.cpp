@@ -325,8 +325,9 @@ void Server::HandleCall(Folder& folder, const std::string& number, Call& call, S
     if (call.taken) {
       const std::string name = BridgeFileName(*call.taken, BridgeFile::kTaken);
       if (files.Remove(name)) {
-        Log(folder, name + " was left by a server that ended in the middle of a call whose QVCALL "
-                           "is gone; removed, no answer");
+        // Its QVCALL took the answer, or gave up waiting: nothing here tells which.
+        Log(folder, name + " was left by a server that ended during or right after a call "
+                           "whose request is gone; removed");
       }
     }
     if (lone(call.answer, BridgeFile::kAnswer)) {
@@ -416,6 +417,15 @@ void Server::HandleCall(Folder& folder, const std::string& number, Call& call, S
   const bool gone = now - watch.last_change >= settings_.gone_after;
 
   if (call.answer) {
+    // The answer is whole: the server that wrote it ended before it removed its copy.
+    if (call.taken) {
+      const std::string name = BridgeFileName(*call.taken, BridgeFile::kTaken);
+      if (files.Remove(name)) {
+        Log(folder, name + " was left by a server that ended right after answering its call; "
+                           "removed");
+      }
+      call.taken.reset();
+    }
     if (gone) {
       remove_call();
       Log(folder, BridgeFileName(request_name, BridgeFile::kAnswer) +

@@ -403,6 +403,39 @@ TEST(Serve, ACallCutOffByAServerThatEndedIsAnsweredAsFailedNotRunAgain) {
   EXPECT_FALSE(dir.Exists("Q0000052.ANS"));
 }
 
+// A server that ended after its answer was whole but before it removed its copy of the
+// request: the copy goes at once, the answer waits for its QVCALL, nothing is run, and the
+// log says the call was answered. A copy found alone says no more than it knows.
+TEST(Serve, TheCopyOfAServerThatEndedRightAfterAnsweringGoesAndTheAnswerStays) {
+  BbsDir dir;
+  dir.Setup(ConfigLines(), DropLines(), KnownCallerEntry("JOHN DOE", TestLogDate(), 12));
+  const Request answered = RequestOf("0000071", DropLines().Text());
+  Ask(dir, answered);
+  dir.Write("Q0000071.RUN", RequestBytes(answered));
+  const std::string answer = "QVCALL 0000071" + std::string(4003, 'x');
+  dir.Write("Q0000071.ANS", answer);
+  dir.Write("Q0000072.RUN", RequestBytes(RequestOf("0000072", DropLines().Text())));
+  const auto before = RunFiles(dir);
+  Served s({dir.root()});
+  EXPECT_FALSE(dir.Exists("Q0000071.RUN"));
+  EXPECT_EQ(dir.Read("Q0000071.ANS"), answer);
+  EXPECT_TRUE(dir.Exists("Q0000071.REQ"));
+  EXPECT_NE(s.log.str().find("Q0000071.RUN was left by a server that ended right after "
+                             "answering its call; removed"),
+            std::string::npos)
+      << s.log.str();
+  EXPECT_FALSE(dir.Exists("Q0000072.RUN"));
+  EXPECT_NE(s.log.str().find("Q0000072.RUN was left by a server that ended during or right "
+                             "after a call whose request is gone; removed"),
+            std::string::npos)
+      << s.log.str();
+  Collect(dir, "0000071");
+  s.server.PollOnce();
+  EXPECT_TRUE(BridgeFiles(dir).empty()) << s.log.str();
+  EXPECT_EQ(Count(s.log.str(), "Q0000071"), 1u) << s.log.str();
+  EXPECT_EQ(RunFiles(dir), before);  // no run
+}
+
 // What a QVCALL that is gone left without asking (its number's folder, a request half
 // written) and an answer it no longer waits for are removed after a while.
 TEST(Serve, WhatAQvcallLeftWithoutItsRequestIsRemovedAfterAWhile) {
