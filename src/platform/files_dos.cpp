@@ -733,10 +733,4 @@ std::string RealPath(const std::string& path) {
   }
 }
 
-bool RenameIfThere(const std::string& from, const std::string& to) {
-  if (Inspect(from).kind == FileKind::kMissing) return false;
-  RenameReplacing(from, to);
-  return true;
-}
-
 }  // namespace quorvane::os

@@ -371,13 +371,4 @@ std::string RealPath(const std::string& path) {
   return real ? std::string(real.get()) : std::string();
 }
 
-bool RenameIfThere(const std::string& from, const std::string& to) {
-  for (;;) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == ENOENT) return false;
-    FailOs("cannot rename", from + " to " + to);
-  }
-}
-
 }  // namespace quorvane::os

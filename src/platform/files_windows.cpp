@@ -571,14 +571,4 @@ std::string RealPath(const std::string& path) {
   return HostText(final_path.c_str());
 }
 
-bool RenameIfThere(const std::string& from, const std::string& to) {
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND) return false;
-  FailOs("cannot rename", from + " to " + to, error);
-}
-
 }  // namespace quorvane::os

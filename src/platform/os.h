@@ -217,11 +217,6 @@ std::string AbsolutePath(const std::string& path);
 // there (missing, or out of reach). Never throws.
 std::string RealPath(const std::string& path);
 
-// Renames `from` to `to` in one step, replacing `to`; false when `from` is not there (it
-// has been taken by another, say). Throws for any other failure. (quorvane --serve takes
-// its requests with it, so that two servers never take one request both.)
-bool RenameIfThere(const std::string& from, const std::string& to);
-
 // ---- console ----
 
 // Makes sure standard input, output and error are open (on the null device where they
