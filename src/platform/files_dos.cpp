@@ -231,15 +231,20 @@ FileHandle Opened(std::uint16_t handle, bool append) {
   return FileHandle{static_cast<std::intptr_t>(handle)};
 }
 
+// The registers of INT 21h 5Ch (lock 00h, unlock 01h) for the one byte every lock is on.
+QvRegisters LockRegion(std::uint16_t handle) {
+  QvRegisters r{};
+  r.ebx = handle;
+  r.ecx = kLockByte >> 16;
+  r.edx = kLockByte & 0xFFFF;
+  r.esi = 0;
+  r.edi = 1;
+  return r;
+}
+
 bool CloseHandle(std::uint16_t handle) {
   if (OpenFile* file = Find(handle); file != nullptr && file->locked) {
-    QvRegisters r{};
-    r.ebx = handle;
-    r.ecx = kLockByte >> 16;
-    r.edx = kLockByte & 0xFFFF;
-    r.esi = 0;
-    r.edi = 1;
-    Dos(0x5C01, r);
+    Dos(0x5C01, LockRegion(handle));
   }
   for (size_t i = 0; i < open_files.size(); ++i) {
     if (open_files[i].handle == handle) {
@@ -313,13 +318,7 @@ long WriteOnce(std::uint16_t handle, std::string_view bytes) {
 }
 
 bool LockOnce(std::uint16_t handle, bool* taken, std::uint16_t* error) {
-  QvRegisters r{};
-  r.ebx = handle;
-  r.ecx = kLockByte >> 16;
-  r.edx = kLockByte & 0xFFFF;
-  r.esi = 0;
-  r.edi = 1;
-  const Call call = Dos(0x5C00, r);
+  const Call call = Dos(0x5C00, LockRegion(handle));
   *taken = false;
   if (!call.failed()) {
     if (OpenFile* file = Find(handle)) file->locked = true;
