@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/os.h"
 #include "platform/time_windows.h"
+#include "platform/wide_windows.h"
 
 namespace quorvane::os {
 namespace {
@@ -54,20 +55,6 @@ std::string SystemMessage(DWORD error) {
 // A call that failed; GetLastError() still holds its reason.
 [[noreturn]] void FailOs(const char* what, const std::string& path, DWORD error = GetLastError()) {
   Fail(FailureKind::kOther, std::string(what) + " " + path + ": " + SystemMessage(error));
-}
-
-// `path` in UTF-16 from code page 437, every "/" turned into "\".
-std::wstring Wide(std::string_view path) {
-  std::wstring wide;
-  if (path.empty()) return wide;
-  int n =
-      MultiByteToWideChar(kNameCodePage, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  wide.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(kNameCodePage, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  return wide;
 }
 
 // A name from the file system in CP437; empty when it has characters CP437 lacks.
@@ -185,6 +172,19 @@ long long WriteOnce(HANDLE handle, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::wstring Wide(std::string_view path) {
+  std::wstring wide;
+  if (path.empty()) return wide;
+  int n =
+      MultiByteToWideChar(kNameCodePage, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  wide.resize(static_cast<size_t>(n));
+  MultiByteToWideChar(kNameCodePage, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
 
 FileInfo Inspect(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -33,6 +33,10 @@ class FolderWatch {
   struct Native;
 
  private:
+  // Waits up to `slice` for a change; true when one was told. A watch that broke ends
+  // there (the waits from then on last their time). Given by each system's side.
+  bool WaitSlice(std::chrono::milliseconds slice);
+
   std::unique_ptr<Native> native_;
 };
 

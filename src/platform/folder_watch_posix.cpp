@@ -3,17 +3,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/folder_watch.h"
 
 namespace quorvane {
-
-namespace {
-// How often a wait asks whether to stop.
-constexpr std::chrono::milliseconds kSlice{10};
-}  // namespace
 
 struct FolderWatch::Native {
   int fd = -1;
@@ -39,32 +33,24 @@ FolderWatch::~FolderWatch() {
 
 bool FolderWatch::watching() const { return native_->fd >= 0; }
 
-bool FolderWatch::Wait(std::chrono::milliseconds longest, const std::function<bool()>& stop) {
-  const auto until = std::chrono::steady_clock::now() + longest;
-  for (;;) {
-    if (stop && stop()) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= until) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-    const int timeout = static_cast<int>(std::max<long long>(1, std::min(left, kSlice).count()));
-    if (native_->fd < 0) {
-      ::poll(nullptr, 0, timeout);
-      continue;
-    }
-    pollfd watched{native_->fd, POLLIN, 0};
-    const int ready = ::poll(&watched, 1, timeout);
-    if (ready <= 0) continue;  // the time, or a signal: ask again
-    // Every event that is there is read; which one it was does not matter.
-    alignas(inotify_event) char events[4096];
-    bool told = false;
-    while (::read(native_->fd, events, sizeof events) > 0) told = true;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && !told) {
-      // The watch broke (the folder gone and its watch with it): polling from now on.
-      ::close(native_->fd);
-      native_->fd = -1;
-    }
-    if (told) return true;
+bool FolderWatch::WaitSlice(std::chrono::milliseconds slice) {
+  const int timeout = static_cast<int>(slice.count());
+  if (native_->fd < 0) {
+    ::poll(nullptr, 0, timeout);
+    return false;
   }
+  pollfd watched{native_->fd, POLLIN, 0};
+  if (::poll(&watched, 1, timeout) <= 0) return false;  // the time, or a signal
+  // Every event that is there is read; which one it was does not matter.
+  alignas(inotify_event) char events[4096];
+  bool told = false;
+  while (::read(native_->fd, events, sizeof events) > 0) told = true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && !told) {
+    // The watch broke (the folder gone and its watch with it): polling from now on.
+    ::close(native_->fd);
+    native_->fd = -1;
+  }
+  return told;
 }
 
 }  // namespace quorvane
