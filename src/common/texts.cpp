@@ -84,8 +84,6 @@ std::string MonthDayText(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day);
 }
 
-std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string TodayLogDate(const ClockReading& now) {
   return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
 }
@@ -111,5 +109,7 @@ std::string_view TrimTrailingSpaces(std::string_view text) {
   while (e > 0 && text[e - 1] == ' ') --e;
   return text.substr(0, e);
 }
+
+std::string InQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace quorvane

@@ -38,9 +38,6 @@ std::string SystemTimeText(const ClockReading& now);
 std::string TodayText(const ClockReading& now);
 // "MM/DD", the date of a history entry.
 std::string MonthDayText(const ClockReading& now);
-
-// `text` in double quotes, as the setup check and the preview name a value the sysop wrote.
-std::string InQuotes(std::string_view text);
 // "MM/DD/YY", the date as the BBS writes it in its log.
 std::string TodayLogDate(const ClockReading& now);
 
@@ -54,5 +51,7 @@ std::string FitField(std::string_view text, size_t width);
 // Removes the space byte 0x20 (only) from the ends.
 std::string_view TrimSpaces(std::string_view text);
 std::string_view TrimTrailingSpaces(std::string_view text);
+// `text` in double quotes, as the setup check and the preview name a value the sysop wrote.
+std::string InQuotes(std::string_view text);
 
 }  // namespace quorvane
