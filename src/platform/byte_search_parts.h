@@ -24,6 +24,7 @@ struct Texts {
 };
 
 inline bool IsStop(char c) { return c == kNul || c == kCtrlZ; }
+inline bool IsBreak(char c) { return c == kCr || c == kLf; }
 
 // Byte by byte: most places checked differ in their first bytes.
 inline bool TextAt(const char* w, size_t at, size_t end, std::string_view text) {
@@ -36,8 +37,8 @@ inline bool TextAt(const char* w, size_t at, size_t end, std::string_view text) 
 
 // Whether w[p] answers FindTextAfterBreakOrStop.
 inline bool TextOrStopAt(const char* w, size_t p, size_t end, const Texts& texts) {
-  return IsStop(w[p]) || ((w[p - 1] == kCr || w[p - 1] == kLf) &&
-                          (TextAt(w, p, end, texts.first) || TextAt(w, p, end, texts.second)));
+  return IsStop(w[p]) ||
+         (IsBreak(w[p - 1]) && (TextAt(w, p, end, texts.first) || TextAt(w, p, end, texts.second)));
 }
 
 // ---- The byte loops: the searches' definition, and the end of every block that is too

@@ -34,8 +34,6 @@ bool HasLowByte(Word word) { return ((word - kOnes * kLow) & ~word & kHighs) != 
 
 bool IsLow(char c) { return static_cast<unsigned char>(c) < kLow; }
 
-bool IsBreak(char c) { return c == kCr || c == kLf; }
-
 // The first place in [from, end) that holds a byte below kLow; `end` when there is none.
 size_t NextLow(const char* w, size_t from, size_t end) {
   size_t p = from;
