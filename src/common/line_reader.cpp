@@ -234,7 +234,9 @@ size_t LineReader::FindCandidate(const char* w, size_t from, size_t end, std::st
 }
 
 void LineReader::SkipLinesNotStartingWith(std::string_view first, std::string_view second) {
-  if (!Skippable(first) || !Skippable(second)) return;
+  // The texts of the first skip were skippable; a scan passes the same texts each time.
+  const bool known = skip_texts_known_ && first == skip_first_ && second == skip_second_;
+  if (!known && (!Skippable(first) || !Skippable(second))) return;
   if (!skip_texts_known_) {
     skip_texts_known_ = true;
     skip_first_ = first;
