@@ -20,15 +20,7 @@ set(CMAKE_RC_COMPILER ${QUORVANE_TARGET_TRIPLE}-windres)
 # Every program fully static: the C++ runtime and winpthreads linked in, so quorvane.exe
 # needs no DLL beside it. Windows 7 and later (the console handling asks for no more).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-#
-# No identical-code folding across functions (-fno-ipa-icf): GCC 12 for 32-bit Windows folds
-# an empty member function, whose stack arguments it pops itself on return (thiscall), with
-# an empty free function or lambda of the same shape, whose caller pops them (cdecl). A
-# call through the free function's pointer then lands in the member and pops 4 bytes too
-# many: the caller's stack pointer creeps up with every call, and its later arguments are
-# written over its own variables. Seen as a heap fault after a dozen runs in one test.
-set(CMAKE_C_FLAGS_INIT "-fno-ipa-icf")
-set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -fno-ipa-icf")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
 
 # Headers and libraries for the target only; programs from the build machine.
 set(CMAKE_FIND_ROOT_PATH ${QUORVANE_TARGET_ROOT})
